@@ -1,0 +1,52 @@
+#include "testsupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+TempDir::TempDir()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "plovan-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+    if (const char *old = getenv("PLOVAN_WINDIR")) {
+        had_windir_ = true;
+        old_windir_ = old;
+    }
+    setenv("PLOVAN_WINDIR", path_.c_str(), 1);
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+    if (had_windir_)
+        setenv("PLOVAN_WINDIR", old_windir_.c_str(), 1);
+    else
+        unsetenv("PLOVAN_WINDIR");
+}
+
+std::string test_png_path(const std::string &name)
+{
+    const char *dir = getenv("PLOVAN_TEST_PNG");
+    std::filesystem::path p = dir ? dir : "test-png";
+    std::filesystem::create_directories(p);
+    return (p / name).string();
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string &path, const std::string &content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}

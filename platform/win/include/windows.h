@@ -1,0 +1,14 @@
+/* The Windows-style layer: everything a program of this system calls. */
+#ifndef WINDOWS_H
+#define WINDOWS_H
+
+#include "win/types.h"
+#include "win/kernel.h"
+#include "win/profile.h"
+#include "win/charset.h"
+#include "win/gdi.h"
+#include "win/user.h"
+#include "win/task.h"
+#include "win/layer.h"
+
+#endif
