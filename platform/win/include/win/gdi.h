@@ -1,7 +1,6 @@
 /* GDI of the Windows-style layer: device contexts, drawing objects, text,
  * bitmaps, palettes and regions, with the documented Windows 3.1 values,
- * results and failure values. The rectangle helpers (USER functions in
- * Windows) are pure and live here too.
+ * results and failure values.
  */
 #ifndef WIN_GDI_H
 #define WIN_GDI_H
@@ -467,20 +466,8 @@ COLORREF GetPixel(HDC hdc, int x, int y);
 int SetROP2(HDC hdc, int mode);
 int GetROP2(HDC hdc);
 
-/* ---- Rectangles (pure) ------------------------------------------------ */
-
-BOOL SetRect(LPRECT rc, int left, int top, int right, int bottom);
-BOOL SetRectEmpty(LPRECT rc);
-BOOL CopyRect(LPRECT dst, const RECT *src);
-BOOL OffsetRect(LPRECT rc, int dx, int dy);
-BOOL InflateRect(LPRECT rc, int dx, int dy);
-/* Empty result: dst becomes (0,0,0,0) and the result is FALSE. */
-BOOL IntersectRect(LPRECT dst, const RECT *a, const RECT *b);
-BOOL UnionRect(LPRECT dst, const RECT *a, const RECT *b);
-BOOL SubtractRect(LPRECT dst, const RECT *a, const RECT *b);
-BOOL PtInRect(const RECT *rc, POINT pt);
-BOOL IsRectEmpty(const RECT *rc);
-BOOL EqualRect(const RECT *a, const RECT *b);
+/* The rectangle helpers (SetRect ... PtInRect) are declared with USER's
+ * calls in user.h; being pure, they are built with GDI. */
 
 /* ---- Raster operations ------------------------------------------------ */
 
