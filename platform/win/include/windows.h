@@ -4,6 +4,8 @@
 
 #include "win/types.h"
 #include "win/kernel.h"
+#include "win/resource.h"
+#include "win/menu.h"
 #include "win/profile.h"
 #include "win/charset.h"
 #include "win/gdi.h"
