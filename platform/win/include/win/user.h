@@ -787,15 +787,21 @@ HWND GetWindow(HWND hwnd, UINT fuRel);
 HWND GetTopWindow(HWND hwnd);
 HWND GetNextWindow(HWND hwnd, UINT uFlag);
 BOOL EnumChildWindows(HWND hwndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
-BOOL EnumTaskWindows(HTASK htask, WNDENUMPROC lpEnumFunc, LPARAM lParam);
 HWND GetDesktopWindow(void);
 HWND GetLastActivePopup(HWND hwndOwner);
+
+/* The menu bar of a top-level window (its place is kept in the non-client
+ * area); SetMenu does not destroy the old menu, as Windows. */
+HMENU GetMenu(HWND hwnd);
+BOOL SetMenu(HWND hwnd, HMENU hmenu);
+void DrawMenuBar(HWND hwnd);
 
 int SetWindowText(HWND hwnd, LPCSTR lpsz); /* BOOL in Windows 3.1; nonzero on success */
 int GetWindowText(HWND hwnd, LPSTR lpsz, int cbMax);
 int GetWindowTextLength(HWND hwnd);
 
-/* Dialog-item helpers on any parent window. */
+/* Dialog-item helpers on any parent window. FindWindow, EnumWindows,
+ * EnumTaskWindows and GetWindowTask are in task.h. */
 HWND GetDlgItem(HWND hwndDlg, int idControl);
 int GetDlgCtrlID(HWND hwnd);
 LRESULT SendDlgItemMessage(HWND hwndDlg, int idControl, UINT uMsg, WPARAM wParam, LPARAM lParam);
