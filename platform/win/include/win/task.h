@@ -9,10 +9,9 @@
 #define WIN_TASK_H
 
 #include "types.h"
+#include "user.h"
 
 WIN_BEGIN_DECLS
-
-typedef BOOL (CALLBACK *WNDENUMPROC)(HWND, LPARAM);
 
 /* Either name may be NULL (matches any). The class is compared without regard
  * to case, the title exactly. Windows of other processes are included. */
