@@ -45,6 +45,8 @@ size_t copy_list(const std::vector<std::string_view> &names, LPSTR buf, int size
         buf[pos++] = '\0';
     }
     buf[pos] = '\0';
+    if (pos == 0)
+        buf[1] = '\0';  // an empty list is still a zero-ended list of names
     return pos;
 }
 
