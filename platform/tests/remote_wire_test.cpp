@@ -122,7 +122,12 @@ TEST(RemoteWire, BadFramesAreRefused)
     Request nul_path = sample_request();
     nul_path.kind = KIND_SHOT;
     nul_path.text = std::string("/tmp/a\0b", 8);
+    Request big_id = sample_request();
+    big_id.id = 0x10000;
+    Request negative_id = sample_request();
+    negative_id.id = -2;
     const Case cases[] = {
+        {"control id above a word", big_id}, {"negative control id", negative_id},
         {"unknown kind", unknown},       {"a reply as request", reply_kind}, {"text on a send", text_where_none},
         {"text over its limit", long_text}, {"shot without a path", empty_path}, {"path with a NUL", nul_path},
     };

@@ -79,7 +79,7 @@ struct ControlSearch {
 BOOL find_descendant(HWND hwnd, LPARAM lParam)
 {
     ControlSearch *s = (ControlSearch *)lParam;
-    if (GetDlgCtrlID(hwnd) == s->id) {
+    if (WORD(GetDlgCtrlID(hwnd)) == WORD(s->id)) {
         s->found = hwnd;
         return FALSE;
     }

@@ -148,6 +148,8 @@ bool decode_request(const std::string &body, Request *out)
     q.text = r.str(text_limit(q.kind));
     if (!r.finished())
         return false;
+    if (q.id != NO_CONTROL && (q.id < 0 || q.id > 0xFFFF))
+        return false;
     if (q.kind == KIND_SHOT && (q.text.empty() || q.text.find('\0') != std::string::npos))
         return false;
     *out = std::move(q);

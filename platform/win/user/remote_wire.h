@@ -31,7 +31,7 @@ enum Status : uint32_t {
     STATUS_FAILED = 3,    // the operation ran and failed (e.g. PNG not written)
 };
 
-const int32_t NO_CONTROL = -1;
+const int32_t NO_CONTROL = -1; // control ids are 0..0xFFFF
 const uint32_t MAX_FRAME = 1u << 20;
 const uint32_t MAX_TEXT = 65535;
 const uint32_t MAX_CLASS = 63;  // as RemoteWindow::class_name holds

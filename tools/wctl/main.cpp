@@ -1,0 +1,3 @@
+#include "wctl.h"
+
+int main(int argc, char **argv) { return wctl::run(argc, argv, stdout, stderr); }
