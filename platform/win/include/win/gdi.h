@@ -15,6 +15,7 @@ WIN_BEGIN_DECLS
 #define PALETTERGB(r, g, b) (0x02000000 | RGB(r, g, b))
 #define PALETTEINDEX(i) ((COLORREF)(0x01000000 | (DWORD)(WORD)(i)))
 #define CLR_INVALID 0xFFFFFFFF
+#define GDI_ERROR 0xFFFFFFFF
 
 /* ---- Stock objects ---------------------------------------------------- */
 
@@ -466,8 +467,7 @@ COLORREF GetPixel(HDC hdc, int x, int y);
 int SetROP2(HDC hdc, int mode);
 int GetROP2(HDC hdc);
 
-/* The rectangle helpers (SetRect ... PtInRect) are declared with USER's
- * calls in user.h; being pure, they are built with GDI. */
+/* The rectangle helpers (SetRect ... PtInRect) are USER's, in user.h. */
 
 /* ---- Raster operations ------------------------------------------------ */
 

@@ -1,0 +1,49 @@
+// Realised fonts: a LOGFONT matched to an installed face at a device size,
+// with Windows metrics and a cache of rasterised glyphs by byte.
+#pragma once
+
+#include "gdi_internal.h"
+
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <array>
+
+namespace gdi {
+
+struct Glyph {
+    QImage mask;  // Format_Alpha8, tmHeight rows, top at the cell's top
+    int left = 0; // mask's x relative to the pen position
+    bool ready = false;
+};
+
+struct RealFont {
+    int keyHeight = 0, keyWidth = 0; // device lfHeight / lfWidth asked for
+    QFont qfont;
+    double stretch = 1.0; // horizontal scale of the glyphs
+    double emPixels = 0;
+    QString face; // the face name GetTextFace gives
+    BYTE charset = ANSI_CHARSET;
+    bool fixed = true;
+    bool truetype = false;
+    TEXTMETRIC tm{};
+    int underlineY = 0, strikeY = 0, lineThickness = 1;
+    std::array<int, 256> advance{};
+    std::array<unsigned, 256> unicode{};
+    std::array<Glyph, 256> glyphs;
+
+    const Glyph &glyph(BYTE c)
+    {
+        Glyph &g = glyphs[c];
+        if (!g.ready)
+            rasterise(c);
+        return g;
+    }
+    void rasterise(BYTE c);
+};
+
+// The realised font of a LOGFONT at a device height and width.
+std::shared_ptr<RealFont> realise_logfont(const LOGFONT &lf, int deviceHeight, int deviceWidth);
+
+} // namespace gdi
