@@ -311,9 +311,12 @@ bool resolve_path(const char *name, bool for_write, std::string &path)
         path = cwd + "/" + n;
     }
     // Rewrite the file a symbolic link points to, not the link.
-    if (char *real = realpath(path.c_str(), nullptr)) {
-        path = real;
-        free(real);
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *real = realpath(path.c_str(), nullptr)) {
+            path = real;
+            free(real);
+        }
     }
     return true;
 }
