@@ -146,7 +146,6 @@ public:
                 begin(l.substr(6), line_no);
             } else if (!l.empty() && l[0] == '|') {
                 (in_after_ ? after_ : before_) += file_line(l);
-                has_after_lines_ = has_after_lines_ || in_after_;
             } else if (l == "nofile") {
                 no_file_ = true;
             } else if (l.rfind("after:", 0) == 0) {
@@ -170,7 +169,7 @@ private:
         before_.clear();
         after_.clear();
         written_ = false;
-        no_file_ = in_after_ = has_after_lines_ = false;
+        no_file_ = in_after_ = false;
         after_mode_.clear();
     }
 
@@ -265,7 +264,7 @@ private:
     std::optional<TempDir> dir_;
     std::string name_, before_, after_, after_mode_;
     int case_line_ = 0, after_line_ = 0, pending_line_ = 0;
-    bool written_ = false, no_file_ = false, in_after_ = false, has_after_lines_ = false;
+    bool written_ = false, no_file_ = false, in_after_ = false;
     std::vector<Arg> pending_;
 };
 
@@ -528,6 +527,18 @@ TEST(ProfilePaths, BareNamesLiveInTheWindowsDirectoryWhichIsMadeWhenNeeded)
     EXPECT_TRUE(WritePrivateProfileString("S", "k", "rel", "sub/r.ini"));
     EXPECT_EQ(chdir(cwd), 0);
     EXPECT_EQ(read_file(dir.file("sub/r.ini")), "[S]\nk=rel\n");
+}
+
+TEST(ProfilePaths, ManyFilesAtOnce)
+{
+    // More files than the cache holds: each keeps its own content.
+    TempDir dir;
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_TRUE(WritePrivateProfileString("S", "n", std::to_string(i).c_str(), dir.file("f" + std::to_string(i)).c_str()));
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_EQ(get(dir.file("f" + std::to_string(i)), "S", "n"), std::to_string(i));
 }
 
 TEST(ProfileFlush, FlushSucceedsAndRereads)

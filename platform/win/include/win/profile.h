@@ -20,7 +20,9 @@
  *
  * Writing: a NULL string deletes the key, a NULL key the whole section (all
  * sections of that name), and all three NULL makes what was written so far
- * durable (fsync of the files and their directories). A new key goes at the
+ * durable (fsync of the files and their directories) and forgets the cache;
+ * it returns TRUE when that worked (Windows returns 0 here whatever
+ * happened). Deleting what is not there succeeds. A new key goes at the
  * end of its section before its trailing blank lines, a new section at the
  * end of the file after a blank line. Section names with ']' or a line end,
  * key names with '=' or a line end (or starting with '[' or ';'), and values
