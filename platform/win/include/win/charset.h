@@ -1,9 +1,14 @@
 /* Character sets: the byte-to-Unicode rule of fonts and the ANSI/OEM
  * conversions of the keyboard driver.
  *
- * ANSI (and DEFAULT) is Windows-1252, OEM is code page 437, SYMBOL is the
- * layout of the line-drawing face (DEC special graphics at 0x5F-0x7E and the
- * box-drawing layout at 128-153, ASCII and Windows-1252 elsewhere).
+ * ANSI (and DEFAULT) is Windows-1252, its five undefined bytes as the C1
+ * code points of the same value. OEM is code page 437 as the display shows
+ * it: the glyphs of 0x01-0x1F and 0x7F (smileys, arrows, house), 0x00 blank.
+ * SYMBOL is the layout of the line-drawing face: DEC special graphics at
+ * 0x5F-0x7E; single-line box drawing at 128-138 (horizontal, vertical, the
+ * corners down-right, down-left, up-right, up-left, the tees right, left,
+ * down, up, the crossing) with <= and >= at 152 and 153; Windows-1252 at the
+ * other bytes. Other character sets read as ANSI.
  */
 #ifndef WIN_CHARSET_H
 #define WIN_CHARSET_H
@@ -19,7 +24,7 @@
 WIN_BEGIN_DECLS
 
 /* The Unicode code point that shows byte ch of a font in the given character
- * set. Unknown character sets are treated as ANSI. */
+ * set. */
 unsigned LayerCharToUnicode(BYTE charset, BYTE ch);
 
 /* The byte of the character set that shows the code point, or -1 when none
