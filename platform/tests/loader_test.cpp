@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <signal.h>
 #include <sstream>
@@ -22,6 +23,7 @@ struct Dump {
     std::vector<std::string> args;
     std::string cmdshow;
     std::string stdin_kind;
+    std::string fds;
 };
 
 bool wait_for_file(const std::string &path, int ms = 10000)
@@ -47,6 +49,8 @@ Dump parse_dump(const std::string &text)
             d.cmdshow = line.substr(8);
         else if (line.rfind("stdin=", 0) == 0)
             d.stdin_kind = line.substr(6);
+        else if (line.rfind("fds=", 0) == 0)
+            d.fds = line.substr(4);
     }
     return d;
 }
@@ -137,11 +141,15 @@ TEST_F(Loader, ShellTextStaysArguments)
     EXPECT_NE(stat(marker.c_str(), &st), 0);
 }
 
-TEST_F(Loader, ShowStateAndStdinReachTheProgram)
+TEST_F(Loader, ProgramGetsShowStateNullStdinAndNoOtherFiles)
 {
+    int inherited = open("/dev/null", O_RDONLY); // not close-on-exec
+    ASSERT_GT(inherited, 2);
     Dump d = run(HELPER, 7);
+    close(inherited);
     EXPECT_EQ(d.cmdshow, "7");
     EXPECT_EQ(d.stdin_kind, "null");
+    EXPECT_EQ(d.fds, "");
 }
 
 TEST_F(Loader, ProgramFoundByItsWindowsName)

@@ -335,7 +335,7 @@ TEST(Remote, HostileRequestsAreDropped)
     q.kind = remote::KIND_SEND;
     q.hwnd = (uintptr_t)a.hwnd;
     std::string good = remote::encode(q);
-    EXPECT_TRUE(dropped(a.pid, good.substr(0, 4) + good.substr(4, 10) + std::string(good.size() - 14, '\xff') + "z"))
+    EXPECT_TRUE(dropped(a.pid, good.substr(0, 4) + good.substr(4, 10) + std::string(good.size() - 14, '\xff')))
         << "fields that do not add up";
 
     // Well-formed but not to be done: a timer procedure pointer, a window of

@@ -214,6 +214,9 @@ uintptr_t loader_spawn(const std::string &path, const std::vector<std::string> &
         return LOADER_OUT_OF_MEMORY;
     }
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // As WinExec, the program gets none of this process's files, ports or
+    // sockets, whether or not they were opened close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     // The child starts with default signal handling and nothing blocked,
     // whatever this process has ignored or masked.
     sigset_t none, defaults;
