@@ -95,9 +95,10 @@ std::string cpp_source(const std::vector<uint8_t> &image, const std::string &fro
     s += "// Resources compiled by plovan-rc from " + from + ". Generated: do not edit.\n";
     s += "// The module's resource image, found at run time under this name.\n";
     std::string n = std::to_string(image.size());
-    s += "extern \"C\" __attribute__((visibility(\"default\"), used, aligned(16))) extern const unsigned char " +
-         std::string(LAYER_RES_SYMBOL) + "[" + n + "];\n";
-    s += "const unsigned char " + std::string(LAYER_RES_SYMBOL) + "[" + n + "] = {\n";
+    std::string sym = LAYER_RES_SYMBOL;
+    s += "extern \"C\" {\n";
+    s += "__attribute__((visibility(\"default\"))) extern const unsigned char " + sym + "[" + n + "];\n";
+    s += "__attribute__((used, aligned(16))) const unsigned char " + sym + "[" + n + "] = {\n";
     char buf[8];
     for (size_t i = 0; i < image.size(); i++) {
         snprintf(buf, sizeof buf, "%u,", image[i]);
@@ -105,7 +106,7 @@ std::string cpp_source(const std::vector<uint8_t> &image, const std::string &fro
         if (i % 24 == 23)
             s += '\n';
     }
-    s += "\n};\n";
+    s += "\n};\n}\n";
     return s;
 }
 

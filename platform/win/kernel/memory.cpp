@@ -3,7 +3,10 @@
 // One table holds every block. A fixed block's handle is its address; a
 // moveable block's handle is a serial number placed above the user address
 // range, so it is never an address and never comes back after a free. Local
-// blocks belong to the heap of the module whose code allocated them.
+// blocks belong to the heap of the module whose code allocated them, and go
+// when it is unloaded. The owner comes from the return address, which a
+// compiler's tail call can move to the caller's caller; so a local handle is
+// accepted from any module, and only the release follows the owner.
 #include "windows.h"
 
 #include "memory_internal.h"
@@ -64,15 +67,13 @@ size_t usable(char *mem, size_t asked)
     return n > asked ? n : asked;
 }
 
-Block *find(MemoryState &s, const void *h, Kind kind, const void *heap)
+Block *find(MemoryState &s, const void *h, Kind kind)
 {
     auto it = s.blocks.find(reinterpret_cast<uintptr_t>(h));
     if (it == s.blocks.end())
         return nullptr;
     Block *b = it->second.get();
-    if (b->kind != kind || b->heap != heap)
-        return nullptr;
-    return b;
+    return b->kind == kind ? b : nullptr;
 }
 
 HANDLE alloc_block(UINT flags, size_t size, Kind kind, const void *heap)
@@ -111,11 +112,11 @@ void release(MemoryState &s, Block *b)
     s.blocks.erase(b->handle);
 }
 
-HANDLE free_block(HANDLE h, Kind kind, const void *heap)
+HANDLE free_block(HANDLE h, Kind kind)
 {
     MemoryState &s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    Block *b = find(s, h, kind, heap);
+    Block *b = find(s, h, kind);
     if (!b)
         return h;
     // Windows frees a locked block too; the caller owns the consequences.
@@ -123,41 +124,41 @@ HANDLE free_block(HANDLE h, Kind kind, const void *heap)
     return nullptr;
 }
 
-void *lock_block(HANDLE h, Kind kind, const void *heap)
+void *lock_block(HANDLE h, Kind kind)
 {
     MemoryState &s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    Block *b = find(s, h, kind, heap);
+    Block *b = find(s, h, kind);
     if (!b || !b->mem)
         return nullptr;
     b->locks++;
     return b->mem;
 }
 
-BOOL unlock_block(HANDLE h, Kind kind, const void *heap)
+BOOL unlock_block(HANDLE h, Kind kind)
 {
     MemoryState &s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    Block *b = find(s, h, kind, heap);
+    Block *b = find(s, h, kind);
     if (!b || b->locks == 0)
         return FALSE;
     b->locks--;
     return b->locks > 0;
 }
 
-size_t size_of_block(HANDLE h, Kind kind, const void *heap)
+size_t size_of_block(HANDLE h, Kind kind)
 {
     MemoryState &s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    Block *b = find(s, h, kind, heap);
+    Block *b = find(s, h, kind);
     return b ? b->size : 0;
 }
 
-UINT flags_of_block(HANDLE h, Kind kind, const void *heap)
+UINT flags_of_block(HANDLE h, Kind kind)
 {
     MemoryState &s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    Block *b = find(s, h, kind, heap);
+    Block *b = find(s, h, kind);
     if (!b)
         return GMEM_INVALID_HANDLE;
     UINT f = b->locks < REPORTED_LOCKS_MAX ? b->locks : REPORTED_LOCKS_MAX;
@@ -168,12 +169,12 @@ UINT flags_of_block(HANDLE h, Kind kind, const void *heap)
     return f;
 }
 
-HANDLE handle_of_address(const void *p, Kind kind, const void *heap)
+HANDLE handle_of_address(const void *p, Kind kind)
 {
     MemoryState &s = state();
     std::lock_guard<std::mutex> g(s.lock);
     auto it = s.byAddress.find(p);
-    if (it == s.byAddress.end() || it->second->kind != kind || it->second->heap != heap)
+    if (it == s.byAddress.end() || it->second->kind != kind)
         return nullptr;
     return reinterpret_cast<HANDLE>(it->second->handle);
 }
@@ -203,11 +204,11 @@ bool move_block(MemoryState &s, Block *b, size_t newSize)
     return true;
 }
 
-HANDLE realloc_block(HANDLE h, size_t newSize, UINT flags, Kind kind, const void *heap)
+HANDLE realloc_block(HANDLE h, size_t newSize, UINT flags, Kind kind)
 {
     MemoryState &s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    Block *b = find(s, h, kind, heap);
+    Block *b = find(s, h, kind);
     if (!b)
         return nullptr;
     if (flags & GMEM_MODIFY) {
@@ -288,15 +289,15 @@ HGLOBAL GlobalAlloc(UINT fuAlloc, DWORD cbAlloc) { return alloc_block(fuAlloc, c
 
 HGLOBAL GlobalReAlloc(HGLOBAL hglb, DWORD cbNewSize, UINT fuAlloc)
 {
-    return realloc_block(hglb, cbNewSize, fuAlloc, Kind::Global, nullptr);
+    return realloc_block(hglb, cbNewSize, fuAlloc, Kind::Global);
 }
 
-HGLOBAL GlobalFree(HGLOBAL hglb) { return free_block(hglb, Kind::Global, nullptr); }
-void *GlobalLock(HGLOBAL hglb) { return lock_block(hglb, Kind::Global, nullptr); }
-BOOL GlobalUnlock(HGLOBAL hglb) { return unlock_block(hglb, Kind::Global, nullptr); }
-DWORD GlobalSize(HGLOBAL hglb) { return (DWORD)size_of_block(hglb, Kind::Global, nullptr); }
-HGLOBAL GlobalHandle(LPCVOID pMem) { return handle_of_address(pMem, Kind::Global, nullptr); }
-UINT GlobalFlags(HGLOBAL hglb) { return flags_of_block(hglb, Kind::Global, nullptr); }
+HGLOBAL GlobalFree(HGLOBAL hglb) { return free_block(hglb, Kind::Global); }
+void *GlobalLock(HGLOBAL hglb) { return lock_block(hglb, Kind::Global); }
+BOOL GlobalUnlock(HGLOBAL hglb) { return unlock_block(hglb, Kind::Global); }
+DWORD GlobalSize(HGLOBAL hglb) { return (DWORD)size_of_block(hglb, Kind::Global); }
+HGLOBAL GlobalHandle(LPCVOID pMem) { return handle_of_address(pMem, Kind::Global); }
+UINT GlobalFlags(HGLOBAL hglb) { return flags_of_block(hglb, Kind::Global); }
 
 DWORD GlobalCompact(DWORD dwMinFree)
 {
@@ -305,7 +306,7 @@ DWORD GlobalCompact(DWORD dwMinFree)
     return avail > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)avail;
 }
 
-// ---- Local: every call finds its heap from the address it returns to ------
+// ---- Local: an allocation finds its heap from the address it returns to ---
 
 HLOCAL LocalAlloc(UINT fuAllocFlags, UINT fuAlloc)
 {
@@ -314,24 +315,24 @@ HLOCAL LocalAlloc(UINT fuAllocFlags, UINT fuAlloc)
 
 HLOCAL LocalReAlloc(HLOCAL hloc, UINT fuNewSize, UINT fuFlags)
 {
-    return realloc_block(hloc, fuNewSize, fuFlags, Kind::Local, module_at(__builtin_return_address(0)));
+    return realloc_block(hloc, fuNewSize, fuFlags, Kind::Local);
 }
 
-HLOCAL LocalFree(HLOCAL hloc) { return free_block(hloc, Kind::Local, module_at(__builtin_return_address(0))); }
-void *LocalLock(HLOCAL hloc) { return lock_block(hloc, Kind::Local, module_at(__builtin_return_address(0))); }
-BOOL LocalUnlock(HLOCAL hloc) { return unlock_block(hloc, Kind::Local, module_at(__builtin_return_address(0))); }
+HLOCAL LocalFree(HLOCAL hloc) { return free_block(hloc, Kind::Local); }
+void *LocalLock(HLOCAL hloc) { return lock_block(hloc, Kind::Local); }
+BOOL LocalUnlock(HLOCAL hloc) { return unlock_block(hloc, Kind::Local); }
 
 UINT LocalSize(HLOCAL hloc)
 {
-    return (UINT)size_of_block(hloc, Kind::Local, module_at(__builtin_return_address(0)));
+    return (UINT)size_of_block(hloc, Kind::Local);
 }
 
 HLOCAL LocalHandle(LPCVOID pMem)
 {
-    return handle_of_address(pMem, Kind::Local, module_at(__builtin_return_address(0)));
+    return handle_of_address(pMem, Kind::Local);
 }
 
-UINT LocalFlags(HLOCAL hloc) { return flags_of_block(hloc, Kind::Local, module_at(__builtin_return_address(0))); }
+UINT LocalFlags(HLOCAL hloc) { return flags_of_block(hloc, Kind::Local); }
 
 UINT LocalCompact(UINT uMinFree)
 {

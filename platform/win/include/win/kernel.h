@@ -13,9 +13,12 @@
  * block's address can of course come back from a later allocation.
  *
  * Local memory: each module (the program and every shared library) has its
- * own local heap, found from the address of the code that calls; a local
- * handle is only valid in the heap of the module that allocated it, and the
- * heap is released with everything in it when the module is unloaded.
+ * own local heap: LocalAlloc puts the block in the heap of the module whose
+ * code called it (found from the return address), and the heap is released
+ * with everything in it when the module is unloaded. A local handle works
+ * from any module: a compiler's tail call can make the caller's caller look
+ * like the allocating module, so refusing other modules would break sound
+ * programs.
  *
  * Modules. HMODULE == HINSTANCE == the module's handle; the program's own
  * instance is GetModuleHandle(NULL). LoadLibrary maps a Windows name
@@ -143,6 +146,12 @@ int GetModuleUsage(HINSTANCE hinst);
 /* Procedure instances mean nothing here: the procedure itself comes back. */
 FARPROC MakeProcInstance(FARPROC lpProc, HINSTANCE hinst);
 void FreeProcInstance(FARPROC lpProc);
+
+/* The program's entry point, defined by the program. The winmain library's
+ * main() calls it with the program's instance, no previous instance (every
+ * copy is a process of its own), the arguments as one command line and the
+ * show state. */
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
 
 /* ---- Tasks ------------------------------------------------------------- */
 
