@@ -1,8 +1,10 @@
-#include "windows.h"
+// Window handles: the process id above, a per-process index in the low 16
+// bits, so that Windows 3.1's "window in the low word" keeps working and a
+// handle names one window among all processes of the user.
+#include "userstate.h"
 
 #include <unistd.h>
 
-// Window handles: process id above, a per-process index in the low 16 bits.
 int LayerWindowProcess(HWND hwnd) { return int((uintptr_t)hwnd >> 16); }
 
 HWND LayerWindowFromWord(WORD w)
@@ -10,4 +12,41 @@ HWND LayerWindowFromWord(WORD w)
     if (w == 0)
         return nullptr;
     return (HWND)(((uintptr_t)getpid() << 16) | w);
+}
+
+UserState &user()
+{
+    static UserState state;
+    if (state.table.empty())
+        state.table.assign(0x10000, nullptr);
+    return state;
+}
+
+Window *win_get(HWND hwnd)
+{
+    uintptr_t h = (uintptr_t)hwnd;
+    if ((h >> 16) != (uintptr_t)getpid())
+        return nullptr;
+    Window *w = user().table[h & 0xFFFF];
+    return (w && w->hwnd == hwnd) ? w : nullptr;
+}
+
+bool win_is_remote(HWND hwnd)
+{
+    uintptr_t h = (uintptr_t)hwnd;
+    return (h & 0xFFFF) != 0 && (h >> 16) != 0 && (h >> 16) != (uintptr_t)getpid();
+}
+
+// Indices go round before one is used again, so a stale handle stays invalid
+// for as long as possible.
+HWND win_new_handle()
+{
+    UserState &s = user();
+    for (unsigned tries = 0; tries < 0xFFFF; ++tries) {
+        unsigned index = s.next_index;
+        s.next_index = index >= 0xFFFF ? 1 : index + 1;
+        if (!s.table[index])
+            return (HWND)(((uintptr_t)getpid() << 16) | index);
+    }
+    return nullptr; // 65535 windows alive
 }
