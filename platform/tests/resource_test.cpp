@@ -263,7 +263,7 @@ TEST(ResourceCompiler, ErrorsNameTheLineAndLeaveNoOutput)
         {"1 ACCELERATORS\nBEGIN\n  \"a\", 5, SHIFT\nEND\n", 3, "SHIFT and CONTROL need VIRTKEY"},
         {"1 MENU\nBEGIN\n  POPUP \"p\"\n  BEGIN\n  END\nEND\n", 5, "at least one item"},
         {"#include \"missing.h\"\n", 1, "cannot find include file"},
-        {"#if 1\n1 RCDATA BEGIN 1 END\n", 2, "#if without #endif"},
+        {"#if 1\n1 RCDATA BEGIN 1 END\n", 1, "#if without #endif"},
         {"1 RCDATA BEGIN 1 END\n1 RCDATA BEGIN 2 END\n", 2, "defined twice"},
     };
     for (const Case &c : cases) {

@@ -297,7 +297,15 @@ void Parser::dialog(Resource &r, bool ex)
             menuName = name(lex_.next());
             hasMenu = true;
         } else if (acceptWord("CLASS")) {
-            className = name(lex_.next());
+            // A window class name keeps its spelling (classes compare case-blind anyway).
+            Token c = lex_.peek();
+            if (c.kind == Tok::String || c.kind == Tok::Ident) {
+                lex_.next();
+                className.isString = true;
+                className.text = c.text;
+            } else {
+                className = name(lex_.next());
+            }
             hasClass = true;
         } else if (acceptWord("CHARACTERISTICS") || acceptWord("VERSION")) {
             expr();

@@ -70,6 +70,7 @@ struct Cond {
     bool active;     // this branch is being read
     bool taken;      // some branch of this #if was taken
     bool outerActive;
+    int line; // of the #if, for the error when its #endif is missing
 };
 
 struct Frame {
@@ -366,7 +367,7 @@ struct Lexer::Impl {
                 else
                     v = (macros.count(toks[0].text) || functionMacros.count(toks[0].text)) == (word == "ifdef");
             }
-            f.conds.push_back(Cond{active && v, active && v, active});
+            f.conds.push_back(Cond{active && v, active && v, active, int(f.line + 1)});
             return;
         }
         if (word == "elif" || word == "else") {
@@ -571,7 +572,7 @@ struct Lexer::Impl {
             Frame &f = frames.back();
             if (f.line >= f.lines.size()) {
                 if (!f.conds.empty())
-                    error("#if without #endif");
+                    fail(f.path, f.conds.back().line, "#if without #endif");
                 lastFile = f.path;
                 lastLine = int(f.lines.size());
                 frames.pop_back();

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
+#include <iterator>
 
 namespace {
 
@@ -31,7 +31,7 @@ struct Image {
 struct ResourceState {
     std::mutex lock;
     std::map<const void *, Image> images;
-    std::set<const void *> loaded; // data handed out by LoadResource
+    std::map<const void *, const void *> loaded; // data LoadResource gave -> module
 };
 
 ResourceState &state()
@@ -149,13 +149,11 @@ void resource_forget_module(const void *module)
 {
     ResourceState &s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    auto it = s.images.find(module);
-    if (it == s.images.end())
-        return;
-    const Image &img = it->second;
-    for (uint32_t i = 0; i < img.count; i++)
-        s.loaded.erase(img.base + img.entries[i].offset);
-    s.images.erase(it);
+    // The image itself is gone with the module: only what was kept of it is
+    // touched here.
+    s.images.erase(module);
+    for (auto it = s.loaded.begin(); it != s.loaded.end();)
+        it = it->second == module ? s.loaded.erase(it) : std::next(it);
 }
 
 HRSRC FindResource(HINSTANCE hinst, LPCSTR lpszName, LPCSTR lpszType)
@@ -172,12 +170,13 @@ HGLOBAL LoadResource(HINSTANCE hinst, HRSRC hrsrc)
 {
     ResourceState &s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    const Image *img = image_of(s, resolve(hinst));
+    const void *module = resolve(hinst);
+    const Image *img = image_of(s, module);
     const LAYER_RES_ENTRY *e = img ? entry_of(*img, hrsrc) : nullptr;
     if (!e)
         return nullptr;
     const void *data = img->base + e->offset;
-    s.loaded.insert(data);
+    s.loaded[data] = module;
     return const_cast<void *>(data);
 }
 
