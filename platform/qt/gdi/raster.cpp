@@ -390,6 +390,15 @@ bool read_source(Canvas &dst, HDC srcDc, const QPoint &q0, int sw, int sh, const
     return true;
 }
 
+// FillRect and FrameRect draw nothing for a rectangle that is empty or
+// upside down on the device (so y-up mapping modes give top > bottom).
+bool inverted(const DC *dc, const RECT *rc)
+{
+    Mapping m = mapping_of(dc->st);
+    QPoint a = m.to_device(rc->left, rc->top), b = m.to_device(rc->right, rc->bottom);
+    return b.x() <= a.x() || b.y() <= a.y();
+}
+
 } // namespace
 
 } // namespace gdi
@@ -468,9 +477,9 @@ int FillRect(HDC hdc, const RECT *rect, HBRUSH brush)
     Canvas cv(hdc);
     if (!cv.ok)
         return FALSE;
-    QRect r = cv.to_image(device_rect(cv.dc, rect->left, rect->top, rect->right, rect->bottom));
-    if (rect->right <= rect->left || rect->bottom <= rect->top)
+    if (inverted(cv.dc, rect))
         return TRUE;
+    QRect r = cv.to_image(device_rect(cv.dc, rect->left, rect->top, rect->right, rect->bottom));
     Paint p = brush_paint_mode(cv, brush, false);
     fill_rect(cv, r, p, R2_COPYPEN);
     return TRUE;
@@ -483,7 +492,7 @@ int FrameRect(HDC hdc, const RECT *rect, HBRUSH brush)
     Canvas cv(hdc);
     if (!cv.ok)
         return FALSE;
-    if (rect->right <= rect->left || rect->bottom <= rect->top)
+    if (inverted(cv.dc, rect))
         return TRUE;
     QRect r = cv.to_image(device_rect(cv.dc, rect->left, rect->top, rect->right, rect->bottom));
     Mapping m = mapping_of(cv.dc->st);
