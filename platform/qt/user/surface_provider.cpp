@@ -3,6 +3,7 @@
 // above it (always, as the Windows screen does), and its own children when it
 // has WS_CLIPCHILDREN.
 #include "qtuser.h"
+#include "remote.h"
 
 #include <QPainter>
 
@@ -196,9 +197,11 @@ void backend_invert_client_rect(Window *w, const RECT &rc)
 
 BOOL LayerSaveWindowPng(HWND hwnd, LPCSTR path)
 {
+    if (!path)
+        return FALSE;
     Window *w = win_get(hwnd);
-    if (!w || !path)
-        return FALSE; // windows of other processes are saved by their own process
+    if (!w)
+        return win_is_remote(hwnd) ? remote_save_png(hwnd, path) : FALSE; // their process saves them
     QImage *img = window_image(w);
     if (!img)
         return FALSE;

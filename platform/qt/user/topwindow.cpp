@@ -217,7 +217,8 @@ void backend_top_sync(Window *w)
 
 void backend_top_raise(Window *w)
 {
-    if (LayerWindow *q = backend_of(w)->qwindow; q && q->isVisible())
+    // Offscreen there is no stacking to change (and Qt says so on every call).
+    if (LayerWindow *q = backend_of(w)->qwindow; q && q->isVisible() && backend_has_display())
         q->raise();
 }
 

@@ -1,5 +1,6 @@
 // Window classes: names compared without regard to case; a class belongs to
 // the instance that registered it unless it is CS_GLOBALCLASS.
+#include "remote.h"
 #include "userstate.h"
 
 #include <algorithm>
@@ -103,11 +104,21 @@ BOOL GetClassInfo(HINSTANCE instance, LPCSTR name, WNDCLASS *wc)
 
 int GetClassName(HWND hwnd, LPSTR buffer, int size)
 {
-    Window *w = win_get(hwnd);
-    if (!w || !buffer || size <= 0)
+    if (!buffer || size <= 0)
         return 0;
-    int n = std::min<int>(int(w->cls->name.size()), size - 1);
-    memcpy(buffer, w->cls->name.data(), size_t(n));
+    Window *w = win_get(hwnd);
+    RemoteWindow r;
+    const char *name = nullptr;
+    if (w)
+        name = w->cls->name.c_str();
+    else if (win_is_remote(hwnd) && remote_window_info(hwnd, &r))
+        name = r.class_name;
+    if (!name) {
+        buffer[0] = 0;
+        return 0;
+    }
+    int n = std::min<int>(int(strlen(name)), size - 1);
+    memcpy(buffer, name, size_t(n));
     buffer[n] = 0;
     return n;
 }

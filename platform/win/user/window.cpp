@@ -395,12 +395,7 @@ BOOL IsWindow(HWND hwnd)
 {
     if (win_get(hwnd))
         return TRUE;
-    if (!win_is_remote(hwnd))
-        return FALSE;
-    for (const RemoteWindow &r : remote_windows())
-        if (r.hwnd == hwnd)
-            return TRUE;
-    return FALSE;
+    return win_is_remote(hwnd) ? remote_is_window(hwnd) : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hwnd)
@@ -441,8 +436,9 @@ BOOL IsChild(HWND parent, HWND hwnd)
 HWND GetParent(HWND hwnd)
 {
     Window *w = win_get(hwnd);
+    RemoteWindow r;
     if (!w)
-        return nullptr;
+        return (win_is_remote(hwnd) && remote_window_info(hwnd, &r)) ? r.owner : nullptr;
     return w->parent ? w->parent : w->owner; // Windows gives the owner of a top-level window
 }
 

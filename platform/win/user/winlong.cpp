@@ -1,13 +1,18 @@
 // Window words and longs: the fields at negative indexes, the extra bytes at
 // offsets 0 and up (bounds checked; an index out of range gives 0 and changes
 // nothing, as Windows).
+#include "remote.h"
 #include "userstate.h"
 
 UINT_PTR GetWindowWord(HWND hwnd, int index)
 {
     Window *w = win_get(hwnd);
-    if (!w)
+    RemoteWindow r;
+    if (!w) {
+        if (index == GWW_HINSTANCE && win_is_remote(hwnd) && remote_window_info(hwnd, &r))
+            return (UINT_PTR)r.instance;
         return 0;
+    }
     switch (index) {
     case GWW_HINSTANCE: return (UINT_PTR)w->instance;
     case GWW_HWNDPARENT: return (UINT_PTR)(w->parent ? w->parent : w->owner);
