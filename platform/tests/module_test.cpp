@@ -168,6 +168,9 @@ TEST(Modules, ProgramAndLibrariesLinkedAtStart)
     ASSERT_GT(GetModuleFileName(self, path, sizeof path), 0);
     ASSERT_NE(realpath("/proc/self/exe", exe), nullptr);
     EXPECT_STREQ(path, exe);
+    char viaNull[PATH_MAX];
+    ASSERT_GT(GetModuleFileName(nullptr, viaNull, sizeof viaNull), 0);
+    EXPECT_STREQ(viaNull, exe);
     EXPECT_EQ(GetModuleHandle("module_test.exe"), self);
 
     // Linked by the dynamic linker, found by its Windows-style name.

@@ -305,7 +305,8 @@ int GetModuleFileName(HINSTANCE hinst, LPSTR lpszFileName, int cbFileName)
     std::string path;
     {
         std::lock_guard<std::mutex> g(g_modules.lock);
-        link_map *m = find_map(hinst);
+        // NULL is the program, as in Win32.
+        link_map *m = hinst ? find_map(hinst) : g_modules.program;
         if (!m)
             return 0;
         path = path_of(m);

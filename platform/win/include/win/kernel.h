@@ -138,8 +138,9 @@ FARPROC GetProcAddress(HINSTANCE hinst, LPCSTR lpszProcName);
 /* NULL: the program. A name is mapped as by LoadLibrary and matched against
  * every loaded module, also those the dynamic linker loaded at start. */
 HMODULE GetModuleHandle(LPCSTR lpszModuleName);
-/* The module's real path; truncated to cbFileName - 1 characters. Returns the
- * number of characters copied, 0 for an invalid handle. */
+/* The module's real path (NULL: the program's); truncated to cbFileName - 1
+ * characters. Returns the number of characters copied, 0 for an invalid
+ * handle. */
 int GetModuleFileName(HINSTANCE hinst, LPSTR lpszFileName, int cbFileName);
 /* LoadLibrary count, plus one for a module linked at build time. */
 int GetModuleUsage(HINSTANCE hinst);
