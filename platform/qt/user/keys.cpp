@@ -125,8 +125,13 @@ Resolved resolve(const KeyInput &in, bool numlock)
             break;
         }
     if (!r.vk) {
-        // Letters of other layouts: their upper-case Latin-1 value when it
-        // is a letter key, else nothing Windows 3.1 would name.
+        // A key of another layout (an accented letter, a dead key): Windows
+        // names it by where it sits, so the key code comes from the scan
+        // code when X gave one; its text still types the character.
+        if (in.native_scan >= 9 && in.native_scan <= 96)
+            r.vk = scan_to_vk(in.native_scan - 8);
+        if (!r.vk && !in.text.isEmpty())
+            r.vk = VK_OEM_8;
         return r;
     }
     switch (r.vk) {
@@ -198,6 +203,12 @@ int text_chars(const QString &text, char *out)
     return n;
 }
 
+bool types_text(UINT vk)
+{
+    return vk == VK_SPACE || (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') ||
+           (vk >= VK_OEM_1 && vk <= VK_OEM_3) || (vk >= VK_OEM_4 && vk <= VK_OEM_8) || vk == VK_OEM_102;
+}
+
 void make_chars(const KeyInput &in, const Resolved &r, bool caps, KeyMessage *out)
 {
     bool ctrl = in.modifiers & Qt::ControlModifier;
@@ -215,6 +226,13 @@ void make_chars(const KeyInput &in, const Resolved &r, bool caps, KeyMessage *ou
             out->nchars = keys_char_of_vk(r.vk, false, false, false, out->chars);
         return;
     }
+    if (r.vk == VK_CANCEL) {
+        out->chars[0] = 3; // Ctrl+Break
+        out->nchars = 1;
+        return;
+    }
+    if (!types_text(r.vk))
+        return; // Delete, the arrows, function keys...: no character, whatever X says
     if (ctrl && !alt) {
         int c = control_char(r.vk, in.key);
         if (c >= 0) {
