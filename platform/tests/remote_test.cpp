@@ -330,7 +330,7 @@ TEST(Remote, HostileRequestsAreDropped)
 
     EXPECT_TRUE(dropped(a.pid, frame_of_length(0xFFFFFFF0u, "x"))) << "oversized";
     EXPECT_TRUE(dropped(a.pid, frame_of_length(1, "x"))) << "too short";
-    EXPECT_TRUE(dropped(a.pid, frame_of_length(8, "\x63\x00garbage"))) << "unknown kind";
+    EXPECT_TRUE(dropped(a.pid, frame_of_length(9, std::string("\x63\x00garbage", 9)))) << "unknown kind";
     remote::Request q;
     q.kind = remote::KIND_SEND;
     q.hwnd = (uintptr_t)a.hwnd;

@@ -134,3 +134,251 @@ TEST(WctlParse, KeyLParamAsWindowsBuildsIt)
     EXPECT_EQ((DWORD(up) >> 16) & 0x1FF, (DWORD(down) >> 16) & 0x1FF);
     EXPECT_FALSE(key_down_lparam('A') & (1 << 24));
 }
+
+// ---- End to end: the tool against a running peer program ------------------
+
+#include "helpers/peer_protocol.h"
+#include "testsupport.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+// A socket folder of this test's own, inherited by the peer and by wctl.
+class PrivateRuntimeDir : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "plovan-wctl-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+private:
+    std::string dir_;
+};
+const auto *const runtime_env = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeDir);
+
+std::string program_dir()
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    buf[n > 0 ? n : 0] = 0;
+    std::string p(buf);
+    return p.substr(0, p.rfind('/'));
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs wctl with these arguments (no shell), in directory cwd when given.
+Outcome wctl_run(const std::vector<std::string> &args, const std::string &cwd = "")
+{
+    TempDir capture;
+    std::string out = capture.file("out"), err = capture.file("err");
+    std::string tool = program_dir() + "/wctl";
+    std::vector<std::string> argv = {tool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char *> p;
+    for (std::string &a : argv)
+        p.push_back(a.data());
+    p.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    Outcome r;
+    pid_t pid;
+    if (posix_spawn(&pid, tool.c_str(), &fa, nullptr, p.data(), environ) == 0) {
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    r.out = read_file(out);
+    r.err = read_file(err);
+    return r;
+}
+
+template <typename F> bool eventually(F condition, int ms = 10000)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+// One peer program for all end-to-end tests of this file.
+class WctlPeer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        cls_ = "WctlPeer" + std::to_string(getpid());
+        UINT inst = WinExec(("plovan_peer " + cls_ + " \"Wctl peer\"").c_str(), SW_SHOWNORMAL);
+        ASSERT_GT(inst, 31u);
+        pid_ = pid_t((uintptr_t)LayerInstanceTask((HINSTANCE)(uintptr_t)inst));
+        ASSERT_TRUE(eventually([] { return (hwnd_ = FindWindow(cls_.c_str(), nullptr)) != nullptr; }));
+    }
+    static void TearDownTestSuite()
+    {
+        if (pid_ > 0) {
+            wctl_run({"post", cls_, "WM_CLOSE", "0", "0"});
+            if (!eventually([] { return kill(pid_, 0) != 0; }, 3000))
+                kill(pid_, SIGKILL);
+        }
+    }
+    static std::string log() { return wctl_run({"text", cls_, std::to_string(PEER_LOG_ID)}).out; }
+    // Waits until the peer's log has this line; the log is then emptied.
+    static bool logged(const std::string &line)
+    {
+        bool ok = eventually([&] { return log().find(line) != std::string::npos; });
+        wctl_run({"settext", cls_, std::to_string(PEER_LOG_ID), ""});
+        return ok;
+    }
+
+    static std::string cls_;
+    static pid_t pid_;
+    static HWND hwnd_;
+};
+std::string WctlPeer::cls_;
+pid_t WctlPeer::pid_;
+HWND WctlPeer::hwnd_;
+
+} // namespace
+
+TEST_F(WctlPeer, ListShowsHandleClassTitleAndTask)
+{
+    Outcome r = wctl_run({"list"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    char line[256];
+    snprintf(line, sizeof line, "0x%llx %s \"Wctl peer\" %d\n", (unsigned long long)(uintptr_t)hwnd_, cls_.c_str(),
+             int(pid_));
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+}
+
+TEST_F(WctlPeer, TargetsAndExitStatuses)
+{
+    char hex[32], dec[32];
+    snprintf(hex, sizeof hex, "0x%llx", (unsigned long long)(uintptr_t)hwnd_);
+    snprintf(dec, sizeof dec, "%llu", (unsigned long long)(uintptr_t)hwnd_);
+    for (const std::string &target : {cls_, std::string("\"Wctl peer\""), std::string("title=Wctl peer"),
+                                      "class=" + cls_, std::string(hex), std::string(dec)}) {
+        Outcome r = wctl_run({"send", target, "WM_USER+1", "40", "0x2"});
+        EXPECT_EQ(r.status, 0) << target << ": " << r.err;
+        EXPECT_EQ(r.out, "42\n") << target;
+    }
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"send", "NoSuchClassAnywhere", "WM_USER", "0", "0"}, 2},
+        {{"send", "\"No such title\"", "WM_USER", "0", "0"}, 2},
+        {{"send", "0x7fff0001", "WM_USER", "0", "0"}, 2},
+        {{"text", cls_, "4242"}, 2},
+        {{}, 1},
+        {{"bogus"}, 1},
+        {{"list", "extra"}, 1},
+        {{"send", cls_}, 1},
+        {{"send", cls_, "WM_NOPE", "0", "0"}, 1},
+        {{"send", cls_, "WM_USER", "zero", "0"}, 1},
+        {{"key", cls_, "NOTAKEY"}, 1},
+        {{"type", cls_, "oops^"}, 1},
+        {{"command", cls_, "70000"}, 1},
+        {{"post", cls_, "WM_TIMER", "1", "0x41414141"}, 1}, // refused: a procedure pointer
+    };
+    for (const Case &c : cases) {
+        Outcome r = wctl_run(c.args);
+        std::string cmd;
+        for (const std::string &a : c.args)
+            cmd += a + " ";
+        EXPECT_EQ(r.status, c.status) << cmd << r.err;
+        EXPECT_FALSE(r.err.empty()) << cmd;
+    }
+}
+
+TEST_F(WctlPeer, PostAndCommandArrive)
+{
+    EXPECT_EQ(wctl_run({"post", cls_, "WM_USER+2", "7", "-3"}).status, 0);
+    EXPECT_TRUE(logged("record 7 -3\n")) << log();
+    EXPECT_EQ(wctl_run({"command", cls_, "1234"}).status, 0);
+    EXPECT_TRUE(logged("command 1234 0\n")) << log();
+}
+
+TEST_F(WctlPeer, TypeGoesToTheFocusWindow)
+{
+    std::string edit = std::to_string(PEER_EDIT_ID);
+    ASSERT_EQ(wctl_run({"settext", cls_, edit, ""}).status, 0);
+    Outcome r = wctl_run({"type", cls_, "ab^M^^\xe9"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string want = "ab\r^\xe9\n";
+    EXPECT_TRUE(eventually([&] { return wctl_run({"text", cls_, edit}).out == want; }))
+        << wctl_run({"text", cls_, edit}).out;
+    EXPECT_TRUE(logged("char 233 1\n")) << "bytes above 127 arrive as themselves";
+}
+
+TEST_F(WctlPeer, KeyDownAndUpWithTheirFlags)
+{
+    ASSERT_EQ(wctl_run({"key", cls_, "VK_LEFT"}).status, 0);
+    LPARAM down = key_down_lparam(VK_LEFT), up = key_up_lparam(VK_LEFT);
+    EXPECT_TRUE(logged("keydown 37 " + std::to_string(down) + "\nkeyup 37 " + std::to_string(up) + "\n")) << log();
+    ASSERT_EQ(wctl_run({"key", cls_, "F10"}).status, 0);
+    EXPECT_TRUE(logged("syskeydown 121 ")) << "F10 is a system key";
+}
+
+TEST_F(WctlPeer, TextSettextAndClick)
+{
+    Outcome r = wctl_run({"text", cls_});
+    EXPECT_EQ(r.out, "Wctl peer\n");
+    EXPECT_EQ(wctl_run({"settext", cls_, std::to_string(PEER_EDIT_ID), "hello there"}).status, 0);
+    EXPECT_EQ(wctl_run({"text", cls_, std::to_string(PEER_EDIT_ID)}).out, "hello there\n");
+
+    // The button reports a click only when pressed and released inside it.
+    r = wctl_run({"click", cls_, std::to_string(PEER_BUTTON_ID)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(logged("command 1000 ")) << log();
+    EXPECT_EQ(wctl_run({"click", cls_, "999"}).status, 2);
+}
+
+TEST_F(WctlPeer, ShotSavesThePeerWindow)
+{
+    std::string png = std::filesystem::absolute(test_png_path("wctl_peer.png")).string();
+    unlink(png.c_str());
+    Outcome r = wctl_run({"shot", cls_, png});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string data = read_file(png);
+    ASSERT_GT(data.size(), 8u);
+    EXPECT_EQ(data.substr(1, 3), "PNG");
+
+    // A relative name is taken in wctl's own directory.
+    TempDir here;
+    r = wctl_run({"shot", cls_, "rel.png"}, here.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(here.file("rel.png")).substr(1, 3), "PNG");
+
+    r = wctl_run({"shot", cls_, "/nonexistent-dir/x.png"});
+    EXPECT_EQ(r.status, 1);
+}

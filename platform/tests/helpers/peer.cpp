@@ -125,7 +125,7 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         SetWindowText(hwnd, text.c_str());
         return 0;
     }
-    if (msg == WM_KEYDOWN || msg == WM_KEYUP)
+    if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP)
         return main_proc(g_main, msg, wp, lp); // logged with the main window's
     return DefWindowProc(hwnd, msg, wp, lp);
 }
