@@ -41,6 +41,12 @@ struct RealFont {
         return g;
     }
     void rasterise(BYTE c);
+
+    // Blends of background and text colour by coverage, for opaque cells.
+    const uint32_t *colour_table(uint32_t fg, uint32_t bg);
+    uint32_t lutFg = 0, lutBg = 0;
+    bool lutReady = false;
+    std::array<uint32_t, 256> lut{};
 };
 
 // The realised font of a LOGFONT at a device height and width.

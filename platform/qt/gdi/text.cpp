@@ -21,15 +21,24 @@ inline uint32_t blend(uint32_t d, uint32_t s, unsigned a)
     return 0xFF000000u | ch(16) | ch(8) | ch(0);
 }
 
+// Raw access to 32-bit image rows without QImage's per-row checks.
+struct Pixels {
+    uchar *bits;
+    qsizetype stride;
+    uint32_t *row(int y) const { return reinterpret_cast<uint32_t *>(bits + y * stride); }
+};
+
 // Puts the glyph's coverage into the image in the text colour.
-void draw_glyph(QImage &img, const QRect &clip, const Glyph &g, int gx, int gy, uint32_t fg, bool mono)
+void draw_glyph(const Pixels &px, const QRect &clip, const Glyph &g, int gx, int gy, uint32_t fg, bool mono)
 {
     QRect r = QRect(gx, gy, g.mask.width(), g.mask.height()) & clip;
     if (r.isEmpty())
         return;
+    const uchar *mbits = g.mask.constBits();
+    const qsizetype mstride = g.mask.bytesPerLine();
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        const uchar *a = g.mask.constScanLine(y - gy) - gx;
-        uint32_t *d = reinterpret_cast<uint32_t *>(img.scanLine(y));
+        const uchar *a = mbits + (y - gy) * mstride - gx;
+        uint32_t *d = px.row(y);
         for (int x = r.left(); x <= r.right(); ++x) {
             unsigned v = a[x];
             if (!v)
@@ -39,6 +48,24 @@ void draw_glyph(QImage &img, const QRect &clip, const Glyph &g, int gx, int gy, 
             else if (!mono)
                 d[x] = blend(d[x], fg, v);
         }
+    }
+}
+
+// An opaque cell of a fixed font: every pixel is the blend of background
+// and text colour by the glyph's coverage, straight from the table.
+void draw_cell(const Pixels &px, const QRect &clip, const Glyph &g, int gx, int gy, const uint32_t *lut)
+{
+    QRect r = QRect(gx, gy, g.mask.width(), g.mask.height()) & clip;
+    if (r.isEmpty())
+        return;
+    const uchar *mbits = g.mask.constBits();
+    const qsizetype mstride = g.mask.bytesPerLine();
+    const int x0 = r.left(), n = r.width();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const uchar *a = mbits + (y - gy) * mstride + (x0 - gx);
+        uint32_t *d = px.row(y) + x0;
+        for (int i = 0; i < n; ++i)
+            d[i] = lut[a[i]];
     }
 }
 
@@ -80,26 +107,43 @@ int draw_text_run(Canvas &cv, RealFont &rf, QPoint device, UINT align, UINT opti
         run.top = p.y();
 
     uint32_t bk = cv.pixel(dc->st.bk);
-    if ((options & ETO_OPAQUE) && optRect)
-        fill_rect(cv, cv.to_image(*optRect), solid_paint(bk), R2_COPYPEN);
-
-    QRegion saveClip = cv.clip;
-    QRect saveBounds = cv.clipBounds;
-    if ((options & ETO_CLIPPED) && optRect) {
+    const QRect box(run.left, run.top, run.width, rf.tm.tmHeight);
+    // Fixed-pitch glyphs tile the box exactly: opaque cells are drawn whole
+    // from a colour table, with no separate background fill.
+    const bool cells = dc->st.bkMode == OPAQUE && rf.fixed && !dx && extra == 0 && !cv.target.mono;
+    if ((options & ETO_OPAQUE) && optRect) {
+        QRect opaque = cv.to_image(*optRect);
+        if (cells && count > 0) {
+            for (const QRect &part : QRegion(opaque) - QRegion(box))
+                fill_rect(cv, part, solid_paint(bk), R2_COPYPEN);
+        } else {
+            fill_rect(cv, opaque, solid_paint(bk), R2_COPYPEN);
+        }
+    }
+    const bool clipped = (options & ETO_CLIPPED) && optRect;
+    QRegion saveClip;
+    QRect saveBounds;
+    if (clipped) {
+        saveClip = cv.clip;
+        saveBounds = cv.clipBounds;
         cv.clip &= QRegion(cv.to_image(*optRect));
         cv.clipBounds = cv.clip.boundingRect();
     }
-    const QRect box(run.left, run.top, run.width, rf.tm.tmHeight);
-    if (dc->st.bkMode == OPAQUE)
-        fill_rect(cv, box, solid_paint(bk), R2_COPYPEN);
-
     uint32_t fg = cv.pixel(dc->st.text);
     if (options & ETO_GRAYED)
         fg = cv.pixel(RGB(128, 128, 128));
+    if (dc->st.bkMode == OPAQUE && !cells) {
+        bool covered = (options & ETO_OPAQUE) && optRect && cv.to_image(*optRect).contains(box);
+        if (!covered)
+            fill_rect(cv, box, solid_paint(bk), R2_COPYPEN);
+    }
+
     QImage &img = cv.image();
+    const Pixels px{img.bits(), img.bytesPerLine()};
     const QRect bounds = cv.clipBounds & QRect(box.left() - rf.tm.tmHeight, box.top(),
                                                box.width() + 2 * rf.tm.tmHeight, box.height());
     if (!bounds.isEmpty() && count > 0) {
+        const uint32_t *lut = cells ? rf.colour_table(fg, bk) : nullptr;
         for (const QRect &c : cv.clip) {
             QRect clip = c & bounds;
             if (clip.isEmpty())
@@ -107,7 +151,10 @@ int draw_text_run(Canvas &cv, RealFont &rf, QPoint device, UINT align, UINT opti
             int x = run.left;
             for (int i = 0; i < count; ++i) {
                 const Glyph &g = rf.glyph(BYTE(text[i]));
-                draw_glyph(img, clip, g, x + g.left, run.top, fg, cv.target.mono);
+                if (lut)
+                    draw_cell(px, clip, g, x + g.left, run.top, lut);
+                else
+                    draw_glyph(px, clip, g, x + g.left, run.top, fg, cv.target.mono);
                 x += run.advances[size_t(i)];
             }
         }
@@ -119,18 +166,20 @@ int draw_text_run(Canvas &cv, RealFont &rf, QPoint device, UINT align, UINT opti
         if (underlineAt) {
             // DrawText's prefix characters.
             for (int i : *underlineAt) {
-                int x = run.left;
+                int ux = run.left;
                 for (int j = 0; j < i && j < count; ++j)
-                    x += run.advances[size_t(j)];
+                    ux += run.advances[size_t(j)];
                 if (i < count)
-                    fill_rect(cv, QRect(x, run.top + rf.underlineY, run.advances[size_t(i)], rf.lineThickness), line,
+                    fill_rect(cv, QRect(ux, run.top + rf.underlineY, run.advances[size_t(i)], rf.lineThickness), line,
                               R2_COPYPEN);
             }
         }
         cv.touch(bounds);
     }
-    cv.clip = saveClip;
-    cv.clipBounds = saveBounds;
+    if (clipped) {
+        cv.clip = saveClip;
+        cv.clipBounds = saveBounds;
+    }
     return run.width;
 }
 
