@@ -16,8 +16,9 @@ void nc_layout(const Window *w, NcLayout *out)
         SetRect(&out->inner, w->frame.left, w->frame.top, cx - w->frame.right, cy - w->frame.bottom);
     } else {
         RECT in;
-        nc_frame_insets(w->style & ~WS_CAPTION, w->exstyle, &in);
+        nc_frame_insets(w->style, w->exstyle, &in); // the caption only adds to in.top
         out->frame = in.left;
+        in.top = in.left;
         out->thick = (w->style & WS_THICKFRAME) != 0;
         SetRect(&out->inner, in.left, in.top, cx - in.right, cy - in.bottom);
         if ((w->style & WS_CAPTION) == WS_CAPTION) {
@@ -105,8 +106,6 @@ void frame(HDC dc, const RECT &r, int color) { FrameRect(dc, &r, syscolor_brush(
 void paint_caption(HDC dc, Window *w, const RECT &cap, bool active)
 {
     fill(dc, cap, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
-    RECT line = {cap.left, cap.bottom - 1, cap.right, cap.bottom};
-    (void)line;
     int box = GetSystemMetrics(SM_CXSIZE);
     RECT text = cap;
     if (w->style & WS_SYSMENU) {

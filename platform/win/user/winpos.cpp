@@ -112,8 +112,15 @@ BOOL winpos_set(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags,
             else if (wp.hwndInsertAfter == HWND_NOTOPMOST)
                 w->exstyle &= ~WS_EX_TOPMOST;
         }
-        if (wp.hwndInsertAfter != hwnd)
+        if (wp.hwndInsertAfter != hwnd) {
+            std::vector<HWND> before = win_siblings(w);
             win_link_z(w, wp.hwndInsertAfter);
+            // A child that comes up shows parts its siblings covered.
+            if (w->parent && before != win_siblings(w) && win_really_visible(w)) {
+                paint_invalidate(w, nullptr, true, true);
+                paint_invalidate_frame(w);
+            }
+        }
         if (!w->parent && !from_system)
             backend_top_raise(w);
     }
