@@ -406,3 +406,48 @@ TEST(RemoteFolder, RefusedWhenOthersCouldPlantSockets)
 
     setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
 }
+
+namespace {
+
+struct ByInstance {
+    UINT_PTR instance;
+    HWND found;
+};
+
+BOOL find_by_instance(HWND hwnd, LPARAM lp)
+{
+    ByInstance *s = (ByInstance *)lp;
+    if (GetWindowWord(hwnd, GWW_HINSTANCE) == s->instance) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+TEST(Remote, StartedProgramIsFoundByItsInstanceAndWatched)
+{
+    // What a launcher does: start, find the window whose instance is the
+    // start code, keep its task, and later ask whether both are still there.
+    local_window();
+    Peer a;
+    ASSERT_TRUE(a.start(unique("PeerStarted"), "Started"));
+    ByInstance s = {a.instance, nullptr};
+    EXPECT_FALSE(EnumWindows(find_by_instance, (LPARAM)&s)) << "the walk stops at the window";
+    ASSERT_EQ(s.found, a.hwnd);
+    HTASK task = GetWindowTask(s.found);
+    EXPECT_EQ(task, LayerInstanceTask((HINSTANCE)(uintptr_t)a.instance));
+    EXPECT_TRUE(IsTask(task));
+    char cls[64] = {0};
+    EXPECT_GT(GetClassName(s.found, cls, sizeof cls), 0);
+    EXPECT_EQ(cls, a.class_name);
+
+    std::string png = test_png_path("remote_peer.png");
+    unlink(png.c_str());
+    EXPECT_TRUE(LayerSaveWindowPng(a.hwnd, png.c_str())) << "saved by the process that owns it";
+    EXPECT_EQ(read_file(png).substr(1, 3), "PNG");
+
+    ASSERT_TRUE(PostMessage(a.hwnd, WM_CLOSE, 0, 0));
+    EXPECT_TRUE(eventually([&] { return !IsWindow(s.found) && !IsTask(task); }));
+}
