@@ -382,3 +382,14 @@ TEST_F(WctlPeer, ShotSavesThePeerWindow)
     r = wctl_run({"shot", cls_, "/nonexistent-dir/x.png"});
     EXPECT_EQ(r.status, 1);
 }
+
+TEST_F(WctlPeer, MessageBoxIsListedAndAnswered)
+{
+    ASSERT_EQ(wctl_run({"post", cls_, "WM_USER+6", "0", "0"}).status, 0);
+    ASSERT_TRUE(eventually([] { return wctl_run({"list"}).out.find("#32770 \"Peer box\"") != std::string::npos; }))
+        << wctl_run({"list"}).out;
+    wctl_run({"shot", "\"Peer box\"", std::filesystem::absolute(test_png_path("wctl_peer_box.png")).string()});
+    Outcome r = wctl_run({"click", "\"Peer box\"", "2"}); // IDCANCEL
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(logged("box 0 2\n")) << log();
+}

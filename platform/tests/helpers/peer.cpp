@@ -49,6 +49,9 @@ LRESULT main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case PEER_SLEEP:
         usleep(useconds_t(wp) * 1000);
         return 1;
+    case PEER_MESSAGEBOX:
+        log_line("box", 0, MessageBox(hwnd, "Question?", "Peer box", MB_OKCANCEL | MB_ICONQUESTION));
+        return 0;
     case PEER_RECORD:
         log_line("record", wp, lp);
         return 0;

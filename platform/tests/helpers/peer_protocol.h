@@ -7,6 +7,7 @@
 #define PEER_SEND_AT (WM_USER + 4)  // at CLOCK_MONOTONIC ms wParam, SendMessage((HWND)lParam, PEER_SLOW_ADD, 20, 22); logs "sent 0 result"
 
 #define PEER_SLEEP (WM_USER + 5)   // sleeps wParam ms, returns 1
+#define PEER_MESSAGEBOX (WM_USER + 6) // MessageBox "Question?" (OK/Cancel); logs "box 0 answer"
 
 #define PEER_BUTTON_ID 1000
 #define PEER_EDIT_ID 1001
