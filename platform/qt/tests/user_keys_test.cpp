@@ -157,7 +157,7 @@ LRESULT plain_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(
 QWindow *qt_window_titled(const char *title)
 {
     for (QWindow *w : QGuiApplication::topLevelWindows())
-        if (w->title() == QString::fromLatin1(title))
+        if (w->isVisible() && w->title() == QString::fromLatin1(title))
             return w;
     return nullptr;
 }

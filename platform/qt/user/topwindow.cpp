@@ -184,7 +184,8 @@ void backend_top_destroyed(Window *w)
         g_requested_activation = nullptr;
     if (b->qwindow) {
         b->qwindow->hide();
-        b->qwindow->deleteLater();
+        b->qwindow->setTitle(QString());
+        b->qwindow->deleteLater(); // its own event handler may be what destroyed it
         b->qwindow = nullptr;
     }
 }
