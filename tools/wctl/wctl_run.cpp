@@ -23,6 +23,7 @@ const char USAGE[] =
     "       wctl settext TARGET ID TEXT\n"
     "       wctl click TARGET ID\n"
     "       wctl shot TARGET FILE.png\n"
+    "       wctl screen FILE.png         (what the display shows)\n"
     "TARGET: a class name, \"a title\" (quotes in the argument), title=TEXT,\n"
     "        class=NAME, or a handle (0x... or decimal).\n"
     "Exit status: 0 done, 2 no such window, 1 anything else.\n";
@@ -258,6 +259,13 @@ int run(int argc, char **argv, FILE *out, FILE *err)
     std::string name = argv[1];
     if (name == "list")
         return argc == 2 ? cmd_list(c) : usage(c);
+    if (name == "screen") {
+        if (argc != 3)
+            return usage(c);
+        if (LayerSaveScreenPng(argv[2]))
+            return 0;
+        return fail(c, std::string(argv[2]) + " was not written");
+    }
     const Command *cmd = nullptr;
     for (const Command &k : COMMANDS)
         if (name == k.name)

@@ -30,6 +30,8 @@ HWND LayerWindowFromWord(WORD w);
 
 /* Saves the window (of this or another process) as a PNG file. */
 BOOL LayerSaveWindowPng(HWND hwnd, LPCSTR path);
+/* Saves what the whole screen shows (under X: the root window). */
+BOOL LayerSaveScreenPng(LPCSTR path);
 
 WIN_END_DECLS
 
