@@ -3,7 +3,36 @@
 // handle names one window among all processes of the user.
 #include "userstate.h"
 
+#include <pthread.h>
 #include <unistd.h>
+
+namespace {
+
+// Every handle check compares process ids; getpid() is a system call, so the
+// id is kept, and taken again in a forked child.
+struct ProcessId {
+    uintptr_t pid = 0;
+};
+
+ProcessId &process_id()
+{
+    static ProcessId id;
+    return id;
+}
+
+void refresh_pid() { process_id().pid = (uintptr_t)getpid(); }
+
+uintptr_t self_pid()
+{
+    ProcessId &id = process_id();
+    if (!id.pid) {
+        refresh_pid();
+        pthread_atfork(nullptr, nullptr, refresh_pid);
+    }
+    return id.pid;
+}
+
+} // namespace
 
 int LayerWindowProcess(HWND hwnd) { return int((uintptr_t)hwnd >> 16); }
 
@@ -11,7 +40,7 @@ HWND LayerWindowFromWord(WORD w)
 {
     if (w == 0)
         return nullptr;
-    return (HWND)(((uintptr_t)getpid() << 16) | w);
+    return (HWND)((self_pid() << 16) | w);
 }
 
 UserState &user()
@@ -25,7 +54,7 @@ UserState &user()
 Window *win_get(HWND hwnd)
 {
     uintptr_t h = (uintptr_t)hwnd;
-    if ((h >> 16) != (uintptr_t)getpid())
+    if ((h >> 16) != self_pid())
         return nullptr;
     Window *w = user().table[h & 0xFFFF];
     return (w && w->hwnd == hwnd) ? w : nullptr;
@@ -34,7 +63,7 @@ Window *win_get(HWND hwnd)
 bool win_is_remote(HWND hwnd)
 {
     uintptr_t h = (uintptr_t)hwnd;
-    return (h & 0xFFFF) != 0 && (h >> 16) != 0 && (h >> 16) != (uintptr_t)getpid();
+    return (h & 0xFFFF) != 0 && (h >> 16) != 0 && (h >> 16) != self_pid();
 }
 
 // Indices go round before one is used again, so a stale handle stays invalid
@@ -46,7 +75,7 @@ HWND win_new_handle()
         unsigned index = s.next_index;
         s.next_index = index >= 0xFFFF ? 1 : index + 1;
         if (!s.table[index])
-            return (HWND)(((uintptr_t)getpid() << 16) | index);
+            return (HWND)((self_pid() << 16) | index);
     }
     return nullptr; // 65535 windows alive
 }
