@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -236,6 +237,37 @@ TEST_F(MouseTest, NonClientClicksCarryTheHitCode)
     EXPECT_EQ(got[0].msg, UINT(WM_NCLBUTTONDOWN));
     EXPECT_EQ(got[0].wp, WPARAM(HTCAPTION));
     EXPECT_EQ(LOWORD(got[0].lp), 150); // screen coordinates
+}
+
+} // namespace
+
+namespace {
+
+TEST(TopLevelQtWindow, FollowsTheWindowAndLeavesWithIt)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "QtFollow";
+    RegisterClass(&wc);
+    HWND h = CreateWindow("QtFollow", "caf\xE9", WS_POPUP | WS_VISIBLE, 30, 40, 120, 90, nullptr, nullptr, nullptr, nullptr);
+    QWindow *q = nullptr;
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && w->title() == QString::fromUtf8("caf\xC3\xA9")) // the ANSI byte as Unicode
+            q = w;
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->geometry(), QRect(30, 40, 120, 90));
+    MoveWindow(h, 50, 60, 100, 80, TRUE);
+    EXPECT_EQ(q->geometry(), QRect(50, 60, 100, 80));
+    ShowWindow(h, SW_HIDE);
+    EXPECT_FALSE(q->isVisible());
+    ShowWindow(h, SW_SHOWNA);
+    EXPECT_TRUE(q->isVisible());
+    QPointer<QWindow> guard(q);
+    DestroyWindow(h);
+    EXPECT_FALSE(q->isVisible());
+    MSG m;
+    PeekMessage(&m, nullptr, 0, 0, PM_REMOVE);
+    EXPECT_TRUE(guard.isNull()); // the Qt window is gone too
 }
 
 } // namespace

@@ -202,7 +202,12 @@ void backend_top_sync(Window *w)
             std::max(1, int(w->rect.bottom - w->rect.top - w->frame.top - w->frame.bottom)));
     if (q->geometry() != g)
         q->setGeometry(g);
-    QString title = QString::fromLatin1(w->text.c_str());
+    // Window texts are ANSI (Windows-1252) bytes.
+    QString title;
+    for (unsigned char c : w->text) {
+        char32_t cp = LayerCharToUnicode(ANSI_CHARSET, c);
+        title += QString::fromUcs4(&cp, 1);
+    }
     if (q->title() != title)
         q->setTitle(title);
     bool visible = (w->style & WS_VISIBLE) != 0;

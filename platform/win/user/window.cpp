@@ -151,9 +151,9 @@ HMENU class_menu(WndClass *c, HINSTANCE instance)
 
 void free_record(Window *w)
 {
-    backend_window_destroyed(w);
     if (!w->parent)
-        backend_top_destroyed(w);
+        backend_top_destroyed(w); // needs the backend record, so before it goes
+    backend_window_destroyed(w);
     win_unlink(w);
     w->cls->windows--;
     user().table[(uintptr_t)w->hwnd & 0xFFFF] = nullptr;
