@@ -43,12 +43,15 @@ HWND LayerWindowFromWord(WORD w)
     return (HWND)((self_pid() << 16) | w);
 }
 
+// Never destroyed: windows and classes live until the process ends (as in
+// Windows, where the system frees them at exit), and Qt objects behind them
+// must not be torn down by static destructors after Qt itself is gone.
 UserState &user()
 {
-    static UserState state;
-    if (state.table.empty())
-        state.table.assign(0x10000, nullptr);
-    return state;
+    static UserState *state = new UserState;
+    if (state->table.empty())
+        state->table.assign(0x10000, nullptr);
+    return *state;
 }
 
 Window *win_get(HWND hwnd)
