@@ -25,3 +25,7 @@ struct SurfaceProvider {
 
 void gdi_set_surface_provider(const SurfaceProvider *provider);
 const SurfaceProvider *gdi_surface_provider();
+
+// USER's GetSysColor, so that brushes given as COLOR_* + 1 fill with the
+// system colour as in Windows.
+void gdi_set_sys_color_source(DWORD (*fn)(int index));

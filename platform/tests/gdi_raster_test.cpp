@@ -231,10 +231,13 @@ TEST(GdiRaster, InvertRectAndInvalidHandlesFailQuietly)
     EXPECT_EQ(SetPixel(m.dc, -1, 0, RGB(1, 2, 3)), CLR_INVALID);
 }
 
+// USER's colours, whether or not a window exists yet.
 TEST(GdiRaster, FillRectTakesASystemColourIndexPlusOne)
 {
     MemDC m(2, 2);
     RECT r{0, 0, 2, 2};
-    EXPECT_TRUE(FillRect(m.dc, &r, reinterpret_cast<HBRUSH>(uintptr_t(5 + 1)))); // COLOR_WINDOW + 1
-    EXPECT_NE(GetPixel(m.dc, 0, 0), RGB(0, 0, 0));
+    for (int index : {COLOR_WINDOW, COLOR_ACTIVECAPTION, COLOR_APPWORKSPACE, COLOR_BTNSHADOW, COLOR_WINDOWTEXT}) {
+        EXPECT_TRUE(FillRect(m.dc, &r, reinterpret_cast<HBRUSH>(uintptr_t(index + 1))));
+        EXPECT_EQ(GetPixel(m.dc, 1, 1), GetSysColor(index)) << "colour " << index;
+    }
 }

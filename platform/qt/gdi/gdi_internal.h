@@ -283,5 +283,3 @@ HRGN gdi_create_region(const QRegion &value);
 // where the screen shows through); null for an invalid handle.
 const QImage *gdi_bitmap_image(HBITMAP bitmap);
 QImage gdi_icon_image(HICON icon);
-// USER's GetSysColor, so that FillRect takes COLOR_* + 1 as Windows does.
-void gdi_set_sys_color_source(DWORD (*fn)(int index));

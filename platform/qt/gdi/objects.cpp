@@ -1,5 +1,6 @@
 // The handle table, stock objects and the calls common to all objects.
 #include "gdi_internal.h"
+#include "surface.h"
 
 #include <cstring>
 

@@ -321,4 +321,29 @@ TEST_F(PaintTest, FramesOfChildrenAreDrawnByTheLayer)
     LayerSaveWindowPng(parent, test_png_path("user_child_frame.png").c_str());
 }
 
+// A class background of COLOR_x + 1 erases with that system colour, and with
+// the new one after SetSysColors.
+TEST_F(PaintTest, SystemColourBackgroundsFollowTheColourTable)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = plain_proc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(uintptr_t(COLOR_APPWORKSPACE + 1));
+    wc.lpszClassName = "WorkspaceColoured";
+    ASSERT_TRUE(RegisterClass(&wc));
+    parent = CreateWindow("WorkspaceColoured", "", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr, nullptr,
+                          nullptr);
+    pump();
+    COLORREF before = GetSysColor(COLOR_APPWORKSPACE);
+    EXPECT_EQ(pixel(parent, 30, 20), before);
+
+    int element = COLOR_APPWORKSPACE;
+    COLORREF teal = RGB(0, 128, 128);
+    SetSysColors(1, &element, &teal);
+    pump();
+    EXPECT_EQ(pixel(parent, 30, 20), teal);
+    SetSysColors(1, &element, &before);
+    pump();
+    EXPECT_EQ(pixel(parent, 30, 20), before);
+}
+
 } // namespace

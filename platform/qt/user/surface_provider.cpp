@@ -131,6 +131,16 @@ void resize_image(Window *top)
 
 void user_surface_register() { gdi_set_surface_provider(&PROVIDER); }
 
+namespace {
+
+// System colours are there as soon as USER is loaded, as in Windows: a
+// memory DC painted before the first window already fills COLOR_* + 1 right.
+struct SysColorsForGdi {
+    SysColorsForGdi() { gdi_set_sys_color_source(GetSysColor); }
+} sys_colors_for_gdi;
+
+} // namespace
+
 void backend_window_changed(Window *w, const RECT &old_rect, bool was_visible)
 {
     bool visible = win_really_visible(w);
