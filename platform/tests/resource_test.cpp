@@ -111,6 +111,68 @@ TEST_F(Resources, DataBitmapsAndIconsAreTheBytesTheScriptNamed)
     EXPECT_GT(size, 0u);
 }
 
+// The 4x2 logo: top row black, grey, yellow, magenta; bottom row red, green,
+// blue, white (the file is bottom-up). The icon's top-left quarter lets the
+// screen through, its top-right is blue and its bottom half red.
+TEST_F(Resources, BitmapsAndIconsDrawWhatTheFilesHold)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP canvas = CreateBitmap(40, 40, 1, 32, nullptr);
+    HGDIOBJ old_canvas = SelectObject(dc, canvas);
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    RECT all{0, 0, 40, 40};
+    FillRect(dc, &all, green);
+
+    HBITMAP logo = LoadBitmap(lib, MAKEINTRESOURCE(IDB_LOGO));
+    ASSERT_NE(logo, nullptr);
+    BITMAP bm{};
+    ASSERT_EQ(GetObject(logo, sizeof bm, &bm), int(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, 4);
+    EXPECT_EQ(bm.bmHeight, 2);
+    HDC src = CreateCompatibleDC(nullptr);
+    HGDIOBJ old_src = SelectObject(src, logo);
+    ASSERT_TRUE(BitBlt(dc, 10, 10, 4, 2, src, 0, 0, SRCCOPY));
+    const COLORREF logo_pixels[2][4] = {
+        {RGB(0, 0, 0), RGB(128, 128, 128), RGB(255, 255, 0), RGB(255, 0, 255)},
+        {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255)},
+    };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(GetPixel(dc, 10 + x, 10 + y), logo_pixels[y][x]) << x << "," << y;
+    SelectObject(src, old_src);
+    DeleteDC(src);
+    DeleteObject(logo);
+    HBITMAP by_text = LoadBitmap(lib, "#400");
+    EXPECT_NE(by_text, nullptr);
+    DeleteObject(by_text);
+
+    FillRect(dc, &all, green);
+    HICON icon = LoadIcon(lib, MAKEINTRESOURCE(331));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(DrawIcon(dc, 0, 0, icon));
+    // Shown at the standard icon size.
+    int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+    EXPECT_EQ(GetPixel(dc, cx / 4, cy / 4), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(dc, cx * 3 / 4, cy / 4), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, cx / 4, cy * 3 / 4), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, cx - 1, cy - 1), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, cx, cy), RGB(0, 255, 0));
+    DestroyIcon(icon);
+
+    // Missing names, and resources of another type, give no object.
+    EXPECT_EQ(LoadBitmap(lib, MAKEINTRESOURCE(999)), nullptr);
+    EXPECT_EQ(LoadBitmap(lib, MAKEINTRESOURCE(IDR_DATA)), nullptr);
+    EXPECT_EQ(LoadBitmap(lib, "nosuch"), nullptr);
+    EXPECT_EQ(LoadIcon(lib, MAKEINTRESOURCE(332)), nullptr);
+    EXPECT_EQ(LoadIcon(lib, MAKEINTRESOURCE(IDB_LOGO)), nullptr);
+    EXPECT_EQ(LoadIcon(lib, "nosuch"), nullptr);
+
+    SelectObject(dc, old_canvas);
+    DeleteObject(canvas);
+    DeleteObject(green);
+    DeleteDC(dc);
+}
+
 TEST_F(Resources, MissingResourcesAndBadHandlesFail)
 {
     EXPECT_EQ(FindResource(lib, MAKEINTRESOURCE(999), RT_RCDATA), nullptr);
