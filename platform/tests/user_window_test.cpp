@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -405,6 +406,22 @@ TEST_F(WindowTest, RectanglesAndCoordinates)
     AdjustWindowRect(&adj, WS_POPUP | WS_BORDER, FALSE);
     EXPECT_EQ(adj.left, -1);
     EXPECT_EQ(adj.bottom, 101);
+
+    // Without a window manager the layer draws the frame: a captioned
+    // window keeps the rectangle it was given once the window system has
+    // shown it.
+    HWND framed = top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    MSG m;
+    for (int i = 0; i < 5; ++i) {
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
+        usleep(5000);
+    }
+    GetWindowRect(framed, &r);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right, 310);
+    EXPECT_EQ(r.bottom, 220);
 }
 
 TEST_F(WindowTest, ShowStatesAndTheirSizeMessages)

@@ -149,6 +149,42 @@ TEST_F(MessageBoxTest, LaidOutAroundItsTextAndCentredOnTheOwner)
     EXPECT_LE(text_item.bottom, box_rect.bottom);
 }
 
+int caption_extent(const std::string &caption)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    SIZE size{};
+    GetTextExtentPoint(dc, caption.c_str(), int(caption.size()), &size);
+    DeleteDC(dc);
+    return size.cx;
+}
+
+// A caption wider than the text widens the box to show it beside the system
+// menu box; one wider than the screen is cut at the screen's width.
+TEST_F(MessageBoxTest, WideCaptionsWidenTheBox)
+{
+    const std::string wide = "Transfer of TERMINAL.LOG to the host ended with errors";
+    const std::string too_wide(400, 'W');
+    for (const std::string &caption : {wide, too_wide}) {
+        SCOPED_TRACE(caption.size());
+        RECT window{}, client{}, ok{};
+        ask(owner, "Done.", caption.c_str(), MB_OK, [&](HWND b) {
+            GetWindowRect(b, &window);
+            GetClientRect(b, &client);
+            GetWindowRect(GetDlgItem(b, IDOK), &ok);
+            PostMessage(b, WM_COMMAND, IDOK, 0);
+        });
+        int screen = GetSystemMetrics(SM_CXSCREEN);
+        int need = caption_extent(caption) + GetSystemMetrics(SM_CXSIZE);
+        if (need < screen) {
+            EXPECT_GE(client.right - client.left, need);
+        } else {
+            EXPECT_EQ(window.right - window.left, screen);
+        }
+        // The button stays in the middle.
+        EXPECT_LE(std::abs((ok.left + ok.right) / 2 - (window.left + window.right) / 2), 1);
+    }
+}
+
 TEST_F(MessageBoxTest, QuitEndsTheBoxAndIsPassedOn)
 {
     int result = ask(nullptr, "x", "c", MB_OKCANCEL | MB_TASKMODAL, [](HWND) { PostQuitMessage(3); });

@@ -163,8 +163,11 @@ void backend_top_created(Window *w)
     qt_app();
     WindowBackend *b = backend_of(w);
     b->qwindow = new LayerWindow(w->hwnd);
+    // Only a window the desktop frames gets the window system's decoration;
+    // the others draw their own frame (offscreen too, where Qt would otherwise
+    // add margins of its own around the window's rectangle).
     Qt::WindowFlags flags = Qt::Window;
-    if (!(w->style & WS_CAPTION) || (w->style & WS_CAPTION) != WS_CAPTION)
+    if (!nc_desktop_framed(w))
         flags = Qt::Window | Qt::FramelessWindowHint;
     if (w->exstyle & WS_EX_TOPMOST)
         flags |= Qt::WindowStaysOnTopHint;

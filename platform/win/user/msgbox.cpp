@@ -333,6 +333,18 @@ void measure_text(const std::string &text, int max_width, SIZE *out)
     out->cy = std::max(1, int(r.bottom - r.top));
 }
 
+// Width of the client area that shows the whole caption beside the system
+// menu box: Windows widens a box whose caption is longer than its text.
+int caption_width(const char *caption)
+{
+    RECT r = {0, 0, 0, 0};
+    if (HDC dc = CreateCompatibleDC(nullptr)) { // the caption's font: the DC's default
+        DrawText(dc, caption, -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        DeleteDC(dc);
+    }
+    return GetSystemMetrics(SM_CXSIZE) + MARGIN + int(r.right - r.left) + MARGIN;
+}
+
 // The windows a task-modal box disables: every enabled top-level window.
 std::vector<HWND> windows_to_disable(HWND owner, UINT flags)
 {
@@ -381,6 +393,8 @@ int MessageBox(HWND parent, LPCSTR text, LPCSTR caption, UINT flags)
             state.cancel_id = IDCANCEL;
     if (defs.size() == 1)
         state.cancel_id = defs[0].id;
+    if (!caption)
+        caption = "Error";
     if (LPCSTR icon = icon_for(flags))
         state.icon = LoadIcon(nullptr, icon);
 
@@ -398,6 +412,12 @@ int MessageBox(HWND parent, LPCSTR text, LPCSTR caption, UINT flags)
 
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     DWORD exstyle = WS_EX_DLGMODALFRAME | ((flags & MB_MODEMASK) == MB_SYSTEMMODAL ? WS_EX_TOPMOST : 0);
+    RECT frame = {0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, style, FALSE, exstyle);
+    // Wide enough for the caption too, up to the screen's width (a longer
+    // caption is cut, as in Windows).
+    int frame_cx = frame.right - frame.left;
+    cw = std::max(cw, std::min(caption_width(caption), scx - frame_cx));
     RECT wr = {0, 0, cw, ch};
     AdjustWindowRectEx(&wr, style, FALSE, exstyle);
     int ww = wr.right - wr.left, wh = wr.bottom - wr.top;
@@ -407,7 +427,7 @@ int MessageBox(HWND parent, LPCSTR text, LPCSTR caption, UINT flags)
     int x = std::clamp(int(around.left + (around.right - around.left - ww) / 2), 0, std::max(0, scx - ww));
     int y = std::clamp(int(around.top + (around.bottom - around.top - wh) / 2), 0, std::max(0, scy - wh));
 
-    HWND box = CreateWindowEx(exstyle, BOX_CLASS, caption ? caption : "Error", style, x, y, ww, wh, owner,
+    HWND box = CreateWindowEx(exstyle, BOX_CLASS, caption, style, x, y, ww, wh, owner,
                               nullptr, nullptr, nullptr);
     if (!box)
         return 0;
