@@ -231,3 +231,50 @@ TEST(GdiObjects, DeviceCapabilitiesOfTheDisplay)
     for (HBITMAP h : {colour, mono, again, empty})
         EXPECT_TRUE(DeleteObject(h));
 }
+
+// Programs take the screen's DC mostly to measure: fonts realise there as on
+// any DC. It has no pixels here, so drawing on it changes nothing and fails
+// or succeeds without harm.
+TEST(GdiObjects, ScreenDcsMeasureAndDrawNothing)
+{
+    HDC mem = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FIXED_PITCH, "qrx_ansi");
+    HGDIOBJ old_mem = SelectObject(mem, font);
+    TEXTMETRIC want{};
+    ASSERT_TRUE(GetTextMetrics(mem, &want));
+    SIZE want_extent{};
+    GetTextExtentPoint(mem, "Hello", 5, &want_extent);
+
+    HDC screen = GetDC(nullptr), display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    for (HDC dc : {screen, display}) {
+        ASSERT_NE(dc, nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(GetTextMetrics(dc, &tm));
+        EXPECT_EQ(tm.tmHeight, want.tmHeight);
+        EXPECT_EQ(tm.tmAveCharWidth, want.tmAveCharWidth);
+        SIZE extent{};
+        EXPECT_TRUE(GetTextExtentPoint(dc, "Hello", 5, &extent));
+        EXPECT_EQ(extent.cx, want_extent.cx);
+        EXPECT_EQ(extent.cy, want_extent.cy);
+        int widths[3] = {};
+        EXPECT_TRUE(GetCharWidth(dc, 'A', 'C', widths));
+        EXPECT_EQ(widths[2], want.tmAveCharWidth);
+        EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+
+        RECT r{0, 0, 8, 8};
+        TextOut(dc, 0, 0, "x", 1);
+        Rectangle(dc, 0, 0, 5, 5);
+        FillRect(dc, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+        BitBlt(dc, 0, 0, 4, 4, mem, 0, 0, SRCCOPY);
+        EXPECT_EQ(SetPixel(dc, 1, 1, RGB(1, 2, 3)), CLR_INVALID);
+        EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID);
+        EXPECT_FALSE(BitBlt(mem, 0, 0, 4, 4, dc, 0, 0, SRCCOPY)); // nothing to copy from
+        SelectObject(dc, old);
+    }
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+    EXPECT_TRUE(DeleteDC(display));
+    SelectObject(mem, old_mem);
+    DeleteObject(font);
+    DeleteDC(mem);
+}
