@@ -103,11 +103,8 @@ TEST(Directories, BufferTooSmallGivesTheSizeNeeded)
 
 TEST(Directories, ProgramDirectory)
 {
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(n, 0);
-    std::string path(exe, static_cast<size_t>(n));
-    std::string want = path.substr(0, path.rfind('/'));
+    std::string want = program_dir();
+    ASSERT_FALSE(want.empty());
     char buf[4096];
     EXPECT_EQ(LayerProgramDirectory(buf, sizeof buf), want.size());
     EXPECT_EQ(std::string(buf), want);

@@ -69,8 +69,9 @@ TEST(GdiBitmaps, DibBitsRoundTripInEveryDepthAndRowOrder)
             SetDIBits(screen, again, 0, h, back.data(), out.get(), DIB_RGB_COLORS);
             HDC a = CreateCompatibleDC(screen), b = CreateCompatibleDC(screen);
             HGDIOBJ oa = SelectObject(a, bm), ob = SelectObject(b, again);
-            if (bpp >= 24)
+            if (bpp >= 24) {
                 EXPECT_EQ(back, bits);
+            }
             // Indexed depths map colours to the nearest of their table; doing
             // it again changes nothing.
             Info out2(w, sign * h, bpp);

@@ -94,12 +94,15 @@ TEST(GdiText, FixedFontCellsAreExactlyTheMetrics)
         HGDIOBJ old = SelectObject(m.dc, f);
         TEXTMETRIC tm;
         ASSERT_TRUE(GetTextMetrics(m.dc, &tm));
-        if (c.cellW)
+        if (c.cellW) {
             EXPECT_EQ(tm.tmAveCharWidth, c.cellW);
-        if (c.cellH)
+        }
+        if (c.cellH) {
             EXPECT_EQ(tm.tmHeight, c.cellH);
-        if (c.height < 0)
+        }
+        if (c.height < 0) {
             EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -c.height);
+        }
         EXPECT_EQ(tm.tmMaxCharWidth, tm.tmAveCharWidth);
         EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
         EXPECT_FALSE(tm.tmPitchAndFamily & TMPF_FIXED_PITCH); // set means variable

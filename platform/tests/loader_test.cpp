@@ -156,13 +156,7 @@ TEST_F(Loader, ProgramFoundByItsWindowsName)
 {
     // The program directory, with and without ".exe", in any case; a path;
     // a quoted first word.
-    const std::string here = [] {
-        char buf[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        buf[n > 0 ? n : 0] = 0;
-        std::string p(buf);
-        return p.substr(0, p.rfind('/'));
-    }();
+    const std::string here = program_dir();
     const std::string names[] = {
         HELPER,
         std::string(HELPER) + ".exe",
@@ -179,11 +173,7 @@ TEST_F(Loader, ProgramFoundByItsWindowsName)
 
 TEST_F(Loader, ProgramFoundOnPath)
 {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    ASSERT_GT(n, 0);
-    buf[n] = 0;
-    std::string helper = std::string(buf).substr(0, std::string(buf).rfind('/')) + "/" + HELPER;
+    std::string helper = program_dir() + "/" + HELPER;
     std::string bin = dir_.file("bin");
     mkdir(bin.c_str(), 0700);
     ASSERT_EQ(symlink(helper.c_str(), (bin + "/onpath").c_str()), 0);

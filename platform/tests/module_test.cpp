@@ -25,14 +25,6 @@ bool loaded(HINSTANCE h) { return (uintptr_t)h >= HINSTANCE_ERROR; }
 // Exports are typed FARPROC, as in Windows; the caller knows the real type.
 template <typename T> T proc(FARPROC p) { return reinterpret_cast<T>(reinterpret_cast<void (*)(void)>(p)); }
 
-std::string program_dir()
-{
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string p(buf, n > 0 ? size_t(n) : 0);
-    return p.substr(0, p.rfind('/'));
-}
-
 struct Result {
     std::string out;
     int status = -1;

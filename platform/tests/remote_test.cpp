@@ -22,42 +22,13 @@
 
 namespace {
 
-// Every run of this test has its own socket folder, so windows of other tests
-// running at the same time are not seen, and the peers it starts inherit it.
-class PrivateRuntimeDir : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "plovan-remote-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    static std::string dir_;
-};
-std::string PrivateRuntimeDir::dir_;
-const auto *const runtime_env = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeDir);
+const auto *const runtime_env = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeDir("plovan-remote"));
 
 unsigned long long monotonic_ms()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (unsigned long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
-
-template <typename F> bool eventually(F condition, int ms = 10000)
-{
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
 }
 
 std::string unique(const std::string &base) { return base + std::to_string(getpid()); }
@@ -257,7 +228,7 @@ TEST(Remote, VanishedProcess)
     local_window();
     Peer c;
     ASSERT_TRUE(c.start(unique("PeerGone"), "Gone"));
-    std::string socket = PrivateRuntimeDir::dir_ + "/plovan-win/" + std::to_string(c.pid);
+    std::string socket = PrivateRuntimeDir::path() + "/plovan-win/" + std::to_string(c.pid);
     struct stat st;
     ASSERT_EQ(stat(socket.c_str(), &st), 0);
     kill(c.pid, SIGKILL);
@@ -278,7 +249,7 @@ namespace {
 
 int raw_connect(pid_t pid)
 {
-    std::string path = PrivateRuntimeDir::dir_ + "/plovan-win/" + std::to_string(pid);
+    std::string path = PrivateRuntimeDir::path() + "/plovan-win/" + std::to_string(pid);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;

@@ -155,35 +155,7 @@ extern char **environ;
 
 namespace {
 
-// A socket folder of this test's own, inherited by the peer and by wctl.
-class PrivateRuntimeDir : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "plovan-wctl-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-private:
-    std::string dir_;
-};
-const auto *const runtime_env = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeDir);
-
-std::string program_dir()
-{
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    buf[n > 0 ? n : 0] = 0;
-    std::string p(buf);
-    return p.substr(0, p.rfind('/'));
-}
+const auto *const runtime_env = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeDir("plovan-wctl"));
 
 struct Outcome {
     int status = -1;
@@ -219,16 +191,6 @@ Outcome wctl_run(const std::vector<std::string> &args, const std::string &cwd = 
     r.out = read_file(out);
     r.err = read_file(err);
     return r;
-}
-
-template <typename F> bool eventually(F condition, int ms = 10000)
-{
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
 }
 
 // One peer program for all end-to-end tests of this file.

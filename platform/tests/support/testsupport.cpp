@@ -6,6 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <unistd.h>
+#include <climits>
+
 TempDir::TempDir()
 {
     std::string tmpl = (std::filesystem::temp_directory_path() / "plovan-test-XXXXXX").string();
@@ -50,3 +53,37 @@ void write_file(const std::string &path, const std::string &content)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
 }
+
+std::string program_dir()
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string p(buf, n > 0 ? size_t(n) : 0);
+    return p.substr(0, p.rfind('/'));
+}
+
+namespace {
+
+std::string &runtime_dir()
+{
+    static std::string dir;
+    return dir;
+}
+
+} // namespace
+
+void PrivateRuntimeDir::SetUp()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix_ + "-XXXXXX")).string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    runtime_dir() = tmpl;
+    setenv("XDG_RUNTIME_DIR", tmpl.c_str(), 1);
+}
+
+void PrivateRuntimeDir::TearDown()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(runtime_dir(), ec);
+}
+
+const std::string &PrivateRuntimeDir::path() { return runtime_dir(); }

@@ -1,7 +1,11 @@
 // Helpers shared by the layer's tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 
 // A fresh directory for one test, removed with everything in it at the end.
 // It also becomes the Windows directory ($PLOVAN_WINDIR) for the test.
@@ -26,3 +30,32 @@ std::string test_png_path(const std::string &name);
 
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &content);
+
+// The directory of the test program, where the helper programs and fixture
+// libraries are built.
+std::string program_dir();
+
+// Waits up to ms milliseconds for the condition to hold, looking every 20 ms.
+template <typename F> bool eventually(F condition, int ms = 10000)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+// A socket folder ($XDG_RUNTIME_DIR) of one test program's own, so that the
+// windows of other tests running at the same time are not seen; the programs
+// it starts inherit it. Register it with ::testing::AddGlobalTestEnvironment.
+class PrivateRuntimeDir : public ::testing::Environment {
+public:
+    explicit PrivateRuntimeDir(std::string prefix) : prefix_(std::move(prefix)) {}
+    void SetUp() override;
+    void TearDown() override;
+    static const std::string &path(); // empty until set up
+
+private:
+    std::string prefix_;
+};

@@ -13,29 +13,6 @@ ClickMemory &last_click()
 
 namespace {
 
-bool contains(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
-// The deepest visible child under the point; disabled children leave the
-// input to their parent, as Windows.
-HWND deepest(Window *w, POINT screen)
-{
-    POINT co;
-    win_client_origin(w, &co);
-    POINT local = {screen.x - co.x, screen.y - co.y};
-    RECT cr = {0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
-    if (!contains(cr, local))
-        return w->hwnd;
-    for (HWND k : w->children) {
-        Window *c = win_get(k);
-        if (!c || !(c->style & WS_VISIBLE) || !contains(c->rect, local))
-            continue;
-        if (c->style & WS_DISABLED)
-            return w->hwnd;
-        return deepest(c, screen);
-    }
-    return w->hwnd;
-}
-
 bool is_button_down(UINT msg)
 {
     return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
@@ -97,7 +74,7 @@ void mouse_input(HWND top_hwnd, POINT screen, UINT msg, WPARAM keys)
             }
             return;
         }
-        target = deepest(top, screen);
+        target = win_child_at(top, screen);
         hit = int(short(win_send(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y))));
         while (hit == HTTRANSPARENT) {
             Window *w = win_get(target);

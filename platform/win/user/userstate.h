@@ -136,6 +136,7 @@ bool win_really_visible(Window *w);   // this one and every ancestor shown
 void win_screen_origin(Window *w, POINT *window_origin); // window rect's top-left on screen
 void win_client_origin(Window *w, POINT *client_origin); // client area's top-left on screen
 void win_unlink(Window *w);
+HWND win_child_at(Window *w, POINT screen); // the deepest visible, enabled window under the point
 void win_link_z(Window *w, HWND after); // HWND_TOP, HWND_BOTTOM or a sibling
 
 // Calls the window's procedure (SendMessage for this process).

@@ -4,15 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool same_rect(const RECT &a, const RECT &b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-} // namespace
-
 // After hiding or destroying the active window: its owner, else the topmost
 // other visible and enabled top-level window, else none.
 void activate_another(HWND gone)
@@ -425,8 +416,10 @@ bool contains(const RECT &r, POINT p)
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
-// The deepest visible, enabled child of w under the screen point.
-HWND child_at(Window *w, POINT screen)
+} // namespace
+
+// Disabled children leave the input to their parent, as in Windows.
+HWND win_child_at(Window *w, POINT screen)
 {
     POINT co;
     win_client_origin(w, &co);
@@ -440,12 +433,10 @@ HWND child_at(Window *w, POINT screen)
             continue;
         if (c->style & WS_DISABLED)
             return w->hwnd;
-        return child_at(c, screen);
+        return win_child_at(c, screen);
     }
     return w->hwnd;
 }
-
-} // namespace
 
 HWND WindowFromPoint(POINT pt)
 {
@@ -455,7 +446,7 @@ HWND WindowFromPoint(POINT pt)
             continue;
         if (w->style & WS_DISABLED)
             return t;
-        return child_at(w, pt);
+        return win_child_at(w, pt);
     }
     return nullptr;
 }
