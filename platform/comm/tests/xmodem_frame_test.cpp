@@ -36,7 +36,9 @@ TEST(XmodemFrame, BlocksRoundTripAndRejectDamage) {
     EXPECT_EQ(f[2], 0x00);
     EXPECT_TRUE(frame_valid(f, n, c.crc));
     EXPECT_EQ(0, std::memcmp(f + 3, data.data(), c.len));
-    if (c.len < (c.long_block ? LONG_BLOCK : SHORT_BLOCK)) EXPECT_EQ(f[3 + c.len], CPMEOF);
+    if (c.len < (c.long_block ? LONG_BLOCK : SHORT_BLOCK)) {
+      EXPECT_EQ(f[3 + c.len], CPMEOF);
+    }
     for (size_t at : {size_t{1}, size_t{2}, size_t{3}, n - 1}) {
       f[at] ^= 0x10;
       EXPECT_FALSE(frame_valid(f, n, c.crc)) << "byte " << at;
