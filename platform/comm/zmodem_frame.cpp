@@ -364,6 +364,7 @@ size_t decode(Decoder &d, const uint8_t *p, size_t n, Event &ev)
                 d.state = S_HUNT;
             break;
         case S_FORMAT:
+            c &= 0x7f; // a 7-bit line may set parity on a hex header
             d.format = c;
             d.count = 0;
             if (c == ZHEX) {

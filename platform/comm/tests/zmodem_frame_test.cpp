@@ -150,8 +150,9 @@ TEST(ZmodemEscape, WhatGoesOnTheLine)
             }
             uint8_t s = c & 0x7f;
             EXPECT_TRUE(s != XON && s != XOFF && s != DLE) << "raw " << int(c) << " ctl " << ctl;
-            if (ctl)
+            if (ctl) {
                 EXPECT_NE(c & 0x60, 0) << "raw control " << int(c);
+            }
         }
     }
     // CR is escaped only after '@'
@@ -171,24 +172,28 @@ TEST(ZmodemSubpacket, EveryByteValueRoundTripsWithEveryEnd)
             Escaper e;
             escaper_init(e, ctl);
             std::vector<uint8_t> out;
+            // two frames: G, Q, W; then an empty G and an E
             put_bin_header(out, e, make_header(ZDATA, 0), crc32);
-            const uint8_t ends[] = {ZCRCG, ZCRCQ, ZCRCW, ZCRCE};
-            for (uint8_t end : ends)
-                put_subpacket(out, e, data.data(), data.size(), end, crc32);
-            put_subpacket(out, e, nullptr, 0, ZCRCE, crc32); // empty after a header
+            const uint8_t ends[] = {ZCRCG, ZCRCQ, ZCRCW, ZCRCG, ZCRCE};
+            for (int k = 0; k < 3; ++k)
+                put_subpacket(out, e, data.data(), data.size(), ends[k], crc32);
+            put_bin_header(out, e, make_header(ZDATA, 3 * data.size()), crc32);
+            put_subpacket(out, e, nullptr, 0, ZCRCG, crc32);
+            put_subpacket(out, e, data.data(), data.size(), ZCRCE, crc32);
             put_hex_header(out, make_header(ZEOF, 99));
             for (size_t step : {size_t(0), size_t(1), size_t(7)}) {
                 Decoder d;
                 decoder_init(d);
                 auto c = decode_all(d, out, step);
-                // header, four subpackets; the empty one is not read (hunting after ZCRCE), ZEOF
-                ASSERT_EQ(c.events.size(), 6u) << crc32 << ctl << step;
-                for (int k = 0; k < 4; ++k) {
-                    EXPECT_EQ(c.events[1 + k].kind, EV_DATA);
-                    EXPECT_EQ(c.events[1 + k].end, ends[k]);
-                    EXPECT_EQ(c.data[1 + k], data);
+                ASSERT_EQ(c.events.size(), 8u) << crc32 << ctl << step;
+                const int at[] = {1, 2, 3, 5, 6};
+                for (int k = 0; k < 5; ++k) {
+                    EXPECT_EQ(c.events[at[k]].kind, EV_DATA);
+                    EXPECT_EQ(c.events[at[k]].end, ends[k]);
+                    EXPECT_EQ(c.data[at[k]], k == 3 ? std::vector<uint8_t>{} : data);
                 }
-                EXPECT_EQ(c.events[5].hdr.type, ZEOF);
+                EXPECT_EQ(c.events[4].hdr.type, ZDATA);
+                EXPECT_EQ(c.events[7].hdr.type, ZEOF);
             }
         }
 }
@@ -230,9 +235,11 @@ TEST(ZmodemDecoder, CorruptionNeverYieldsData)
                 Decoder d;
                 decoder_init(d);
                 auto c = decode_all(d, bad);
-                for (size_t k = 0; k < c.events.size(); ++k)
-                    if (c.events[k].kind == EV_DATA)
+                for (size_t k = 0; k < c.events.size(); ++k) {
+                    if (c.events[k].kind == EV_DATA) {
                         EXPECT_EQ(c.data[k], data) << "byte " << at << " flip " << int(flip);
+                    }
+                }
             }
     }
 }
