@@ -173,6 +173,7 @@ typedef struct EmulatorState {
     SHORT truetype_font;
     SHORT pound_ansi;
     SHORT instance_windows;
+    SHORT ansi_linedraw_type; /* translation type for the ANSI type (0: built-in PC-to-DEC); a setting of the main program */
 } EmulatorState;
 
 #endif

@@ -10,6 +10,7 @@
 #include "win/charset.h"
 #include "win/gdi.h"
 #include "win/user.h"
+#include "win/dialog.h"
 #include "win/task.h"
 #include "win/layer.h"
 

@@ -2,6 +2,7 @@
 #include "userstate.h"
 
 void msgbox_register_classes();
+void dlg_register_class();
 
 // Done at the first call that needs windows (RegisterClass, CreateWindow, a
 // message loop): the Qt side and the layer's own window classes.
@@ -13,5 +14,6 @@ void user_start()
     s.started = true;
     s.keys[VK_NUMLOCK] = s.async_keys[VK_NUMLOCK] = 0x01; // Num Lock starts on, as on a PC
     backend_start();
+    dlg_register_class();
     msgbox_register_classes();
 }
