@@ -16,7 +16,6 @@ namespace {
 
 const char BOX_CLASS[] = "#32770";
 const char BUTTON_CLASS[] = "PlovanPushButton";
-constexpr int BOX_EXTRA = 30;   // Windows' DLGWINDOWEXTRA
 constexpr int BOX_STATE = 8;    // DWL_USER: the box's record
 constexpr int BUTTON_FLAGS = 0; // window word: pressed and default bits
 constexpr WORD BUTTON_PRESSED = 1;
@@ -364,14 +363,11 @@ std::vector<HWND> windows_to_disable(HWND owner, UINT flags)
 
 void msgbox_register_classes()
 {
+    // The box's class "#32770" is the dialog manager's; each box is
+    // subclassed to box_proc when made.
     WNDCLASS wc{};
-    wc.style = CS_GLOBALCLASS | CS_SAVEBITS;
-    wc.lpfnWndProc = box_proc;
-    wc.cbWndExtra = BOX_EXTRA;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = BOX_CLASS;
-    RegisterClass(&wc);
     wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
     wc.lpfnWndProc = button_proc;
     wc.cbWndExtra = 2;
@@ -431,6 +427,7 @@ int MessageBox(HWND parent, LPCSTR text, LPCSTR caption, UINT flags)
                               nullptr, nullptr, nullptr);
     if (!box)
         return 0;
+    SetWindowLong(box, GWL_WNDPROC, (LONG_PTR)box_proc);
     SetWindowLong(box, BOX_STATE, (LONG_PTR)&state);
     int bx = (cw - row) / 2, by = ch - MARGIN - BUTTON_H;
     size_t def = std::min<size_t>((flags & MB_DEFMASK) >> 8, defs.size() - 1);
