@@ -166,12 +166,25 @@ void backend_top_created(Window *w)
     // Only a window the desktop frames gets the window system's decoration;
     // the others draw their own frame (offscreen too, where Qt would otherwise
     // add margins of its own around the window's rectangle).
-    Qt::WindowFlags flags = Qt::Window;
-    if (!nc_desktop_framed(w))
-        flags = Qt::Window | Qt::FramelessWindowHint;
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+    if (nc_desktop_framed(w)) {
+        // The desktop offers only the caption buttons the style asks for, so
+        // a dialog or message box is not given minimise and maximise.
+        flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (w->style & WS_SYSMENU)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (w->style & WS_MINIMIZEBOX)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (w->style & WS_MAXIMIZEBOX)
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
     if (w->exstyle & WS_EX_TOPMOST)
         flags |= Qt::WindowStaysOnTopHint;
     b->qwindow->setFlags(flags);
+    // An owned window stays above its owner and is placed by the desktop as its dialog.
+    if (Window *owner = w->owner ? win_get(w->owner) : nullptr)
+        if (WindowBackend *ob = backend_of(owner); ob->qwindow)
+            b->qwindow->setTransientParent(ob->qwindow);
     // Until the window manager says, its frame is taken to be Windows' own.
     if (nc_desktop_framed(w)) {
         RECT in;
