@@ -22,23 +22,13 @@ struct Timing {
   int end_tries = 3;
 };
 
-struct ReceiveConfig {
-  bool checksum = false;  // ask for the checksum instead of the CRC
-  bool g = false;         // ask for streaming (XMODEM-G or YMODEM-G)
-  int protocol = QRX_PROTO_XMODEM;
-};
-
-struct SendConfig {
-  bool long_blocks = false;  // 1024-byte blocks when the receiver asks for CRC
-  bool batch = false;        // YMODEM: block 0 with name and size, several files
-  int protocol = QRX_PROTO_XMODEM;
-};
-
-extern "C" const XferEngine xmodem_receive_engine;
-extern "C" const XferEngine xmodem_send_engine;
-
-// The engines take their configuration from the session's options; tests set
-// timings after create.
-void set_timing(void* state, bool sender, const Timing& t);
+// Tests shorten the waits after create.
+void set_receive_timing(void* state, const Timing& t);
+void set_send_timing(void* state, const Timing& t);
 
 }  // namespace xmodem
+
+WIN_BEGIN_DECLS
+extern const XferEngine xmodem_receive_engine;
+extern const XferEngine xmodem_send_engine;
+WIN_END_DECLS
