@@ -54,7 +54,8 @@ QRegion visible_region(Window *w, bool client)
             if (s == cur->hwnd)
                 break; // the siblings after it are below
             Window *sw = win_get(s);
-            if (sw && (sw->style & WS_VISIBLE))
+            // A transparent sibling (a group box) lets those below show through.
+            if (sw && (sw->style & WS_VISIBLE) && !(sw->exstyle & WS_EX_TRANSPARENT))
                 r -= window_area(sw);
         }
         cur = p;

@@ -3,6 +3,7 @@
 
 void msgbox_register_classes();
 void dlg_register_class();
+void ctl_register_classes();
 
 // Done at the first call that needs windows (RegisterClass, CreateWindow, a
 // message loop): the Qt side and the layer's own window classes.
@@ -14,6 +15,7 @@ void user_start()
     s.started = true;
     s.keys[VK_NUMLOCK] = s.async_keys[VK_NUMLOCK] = 0x01; // Num Lock starts on, as on a PC
     backend_start();
+    ctl_register_classes();
     dlg_register_class();
     msgbox_register_classes();
 }

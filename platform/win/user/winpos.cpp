@@ -429,7 +429,8 @@ HWND win_child_at(Window *w, POINT screen)
         return w->hwnd;
     for (HWND k : w->children) {
         Window *c = win_get(k);
-        if (!c || !(c->style & WS_VISIBLE) || !contains(c->rect, local))
+        // WS_EX_TRANSPARENT (group boxes): the siblings below take the mouse.
+        if (!c || !(c->style & WS_VISIBLE) || (c->exstyle & WS_EX_TRANSPARENT) || !contains(c->rect, local))
             continue;
         if (c->style & WS_DISABLED)
             return w->hwnd;
