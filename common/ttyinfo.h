@@ -50,7 +50,7 @@ typedef struct TtyInfo {
     HINSTANCE h_instance;
     HBRUSH brush_default;    /* light grey (192,192,192) */
     HBRUSH brush_background; /* window-class background brush */
-    HANDLE capture_file;     /* 0 when closed */
+    HFILE capture_file;      /* 0 when closed */
 
     DWORD default_attr; /* attribute of blank cells */
     SHORT rows, cols;   /* live screen size */

@@ -115,6 +115,9 @@ void emu_tabs_default(EmulatorState *st);
 void emu_history_append(EmulatorState *st, TtyInfo *tty);
 void emu_history_append_row(EmulatorState *st, TtyInfo *tty, int row);
 
+/* Moves the vertical scroll bar (SetScrollPos's result). */
+int emu_set_scroll_pos(TtyInfo *tty, int pos);
+
 /* The ZMODEM start detector; every byte passes through it. */
 void emu_zmodem_feed(EmulatorState *st, BYTE b);
 

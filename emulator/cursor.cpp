@@ -1,0 +1,110 @@
+// The cursor: moves, line feed, reverse index and the caret placement.
+#include "emu.h"
+
+static inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+int WINAPI SETEMULATORCURSOR(TtyInfo *tty, int row, int col)
+{
+    if (!tty)
+        return 0;
+    if (tty->rows > 0 && row > tty->rows - 1)
+        row = tty->rows - 1;
+    EmulatorState *st = tty->emulator_state;
+    int h_offset = st ? st->h_offset : 0;
+    // The caret cell follows the cursor even offline, so one-cell writes land
+    // where the emulator stands.
+    tty->caret_row = (SHORT)row;
+    tty->caret_col = (SHORT)(col - h_offset);
+    if (!tty->online || !tty->has_focus || tty->caret_row < 0 || tty->caret_col < 0)
+        return 1;
+    int x = tty->caret_col * tty->cell_width;
+    int y = tty->caret_row * tty->cell_height + tty->tool_bar_height + tty->button_bar_height;
+    if (!tty->block_cursor)
+        y += tty->cell_height - 4;
+    SetCaretPos(x, y);
+    return 1;
+}
+
+void emu_cursor_update(EmulatorState *st, TtyInfo *tty)
+{
+    SETEMULATORCURSOR(tty, st->cursor_row, st->cursor_col);
+}
+
+int WINAPI MOVECURSOR(EmulatorState *st, TtyInfo *tty, int row, int col)
+{
+    if (!st || !tty)
+        return 0;
+    st->cursor_row = (SHORT)clampi(row, 0, st->screen_rows - 1);
+    st->cursor_col = (SHORT)clampi(col, 0, st->term_cols - 1);
+    emu_cursor_update(st, tty);
+    return 1;
+}
+
+void emu_carriage_return(EmulatorState *st, TtyInfo *tty)
+{
+    st->cursor_col = 0;
+}
+
+void emu_backspace(EmulatorState *st, TtyInfo *tty)
+{
+    if (emu_is_tvi(st)) {
+        if (st->cursor_col > 0)
+            st->cursor_col--;
+        return;
+    }
+    if (st->cursor_col > 0) {
+        // From the pending-wrap position too: one back is the last column.
+        st->cursor_col = (SHORT)(st->cursor_col > st->term_cols ? st->term_cols - 1 : st->cursor_col - 1);
+    } else if (st->cursor_row > 0) {
+        st->cursor_row--;
+        st->cursor_col = (SHORT)(st->term_cols - 1);
+    }
+}
+
+void emu_tab_forward(EmulatorState *st, TtyInfo *tty)
+{
+    for (int c = st->cursor_col + 1; c < st->term_cols && c < SCREEN_STRIDE; c++) {
+        if (c >= 0 && st->tab_stops[c] == TAB_STOP) {
+            st->cursor_col = (SHORT)c;
+            return;
+        }
+    }
+}
+
+void emu_line_feed(EmulatorState *st, TtyInfo *tty)
+{
+    int bottom = st->bottom_margin;
+    int top = st->top_margin;
+    if (st->emulation_type == EMU_VT100_CLEAR && st->cursor_row >= bottom - 1) {
+        // The line still counts as left by a line feed before the screen goes.
+        emu_history_append(st, tty);
+        st->cursor_row = 0;
+        emu_erase(st, tty, 0, st->screen_rows - 1, 0, st->term_cols - 1, st->erase_attr, 0);
+        emu_cursor_update(st, tty);
+        return;
+    }
+    if (st->cursor_row > bottom - 1) {
+        if (st->cursor_row >= st->screen_rows - 1) {
+            emu_cursor_update(st, tty);
+            return;
+        }
+        top = 0;
+        bottom = st->screen_rows;
+    }
+    if (st->cursor_row < bottom - 1) {
+        emu_history_append(st, tty);
+        st->cursor_row++;
+    } else {
+        emu_scroll_up(st, tty, top, bottom);
+    }
+    emu_cursor_update(st, tty);
+}
+
+void emu_reverse_index(EmulatorState *st, TtyInfo *tty)
+{
+    if (st->cursor_row == st->top_margin)
+        emu_scroll_down(st, tty, st->top_margin, 1);
+    else if (st->cursor_row > 0)
+        st->cursor_row--;
+    emu_cursor_update(st, tty);
+}

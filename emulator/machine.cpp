@@ -1,0 +1,423 @@
+// The byte machine: SETEMULATORDATA, the ground state (controls, printable
+// runs, C1 controls) and the collection of control-sequence parameters.
+#include "seq.h"
+
+static const int kMaxParamIndex = EMU_PARAMS - 1;
+
+void emu_zmodem_feed(EmulatorState *st, BYTE b)
+{
+    if (b == C0_CAN) {
+        st->zmodem_detect = st->zmodem_detect == 0 ? 1 : 0;
+        return;
+    }
+    switch (st->zmodem_detect) {
+    case 1:
+        st->zmodem_detect = b == 'B' ? 2 : 0;
+        break;
+    case 2:
+        st->zmodem_detect = b == '0' ? 3 : 0;
+        break;
+    case 3:
+        if (b == '0')
+            emu_post(st, EMN_ZMODEM_0, 1);
+        else if (b == '1')
+            emu_post(st, EMN_ZMODEM_1, 1);
+        st->zmodem_detect = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+// The line-drawing bits follow the set invoked into GL (SO/SI, SS3).
+static void set_linedraw(EmulatorState *st, int on, int alternate)
+{
+    DWORD bits = ATTR_LINEDRAW | (alternate ? ATTR_ALTERNATE : 0);
+    if (on) {
+        st->current_attr |= bits;
+        st->default_colour_attr |= bits;
+    } else {
+        st->current_attr &= ~ATTR_LINEDRAW_BITS;
+        st->default_colour_attr &= ~ATTR_LINEDRAW_BITS;
+    }
+}
+
+static void shift_in_out(EmulatorState *st, int g1)
+{
+    int set = g1 ? st->g1_set : st->g0_set;
+    set_linedraw(st, set == 1, g1 && !emu_is_ansi(st));
+    st->shift_out = (SHORT)g1;
+}
+
+static void enter_csi(EmulatorState *st)
+{
+    emu_params_reset(st);
+    st->parse_state = PS_CSI;
+}
+
+// C1 controls in their 8-bit form; returns 0 for a byte that is printed.
+static int c1_control(EmulatorState *st, TtyInfo *tty, BYTE b)
+{
+    switch (b) {
+    case C1_IND:
+        emu_line_feed(st, tty);
+        break;
+    case C1_NEL:
+        emu_carriage_return(st, tty);
+        emu_line_feed(st, tty);
+        break;
+    case C1_HTS:
+        if (st->cursor_col >= 0 && st->cursor_col < SCREEN_STRIDE)
+            st->tab_stops[st->cursor_col] = TAB_STOP;
+        break;
+    case C1_RI:
+        emu_reverse_index(st, tty);
+        break;
+    case C1_SS2:
+    case C1_SS3:
+        st->current_attr |= ATTR_LINEDRAW_BITS;
+        st->single_shift = 1;
+        st->ss_restore = 1;
+        break;
+    case C1_DCS:
+        st->dcs_state = 1;
+        enter_csi(st);
+        break;
+    case C1_SPA:
+        st->current_attr |= ATTR_PROTECTED;
+        break;
+    case C1_EPA:
+        st->current_attr &= ~ATTR_PROTECTED;
+        break;
+    case C1_CSI:
+        enter_csi(st);
+        break;
+    case C1_ST:
+        st->dcs_state = 0;
+        emu_notify(st, EMN_DCS, 0);
+        break;
+    default:
+        // The other C1 codes (OSC, PM, APC among them) are dropped.
+        break;
+    }
+    return 1;
+}
+
+static inline int is_c1(const EmulatorState *st, BYTE b) { return st->c1_controls && b >= 0x80 && b <= 0x9F; }
+
+// One ground control byte.
+static void ground_control(EmulatorState *st, TtyInfo *tty, BYTE b)
+{
+    const int type = st->emulation_type;
+    const int tvi = emu_is_tvi(st);
+    switch (b) {
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x06:
+        if (type == EMU_VT100_CONTROLS)
+            emu_put_char(st, tty, b, st->current_attr);
+        break;
+    case C0_ENQ:
+        if (type == EMU_VT100_CONTROLS)
+            emu_put_char(st, tty, b, st->current_attr);
+        else if (type == EMU_VT100_CISB)
+            emu_post(st, EMN_CISB, 1);
+        else if (type != EMU_ANSI)
+            seq_answerback(st, tty);
+        break;
+    case C0_BEL:
+        emu_notify(st, EMN_BELL, 1);
+        break;
+    case C0_BS:
+        emu_backspace(st, tty);
+        break;
+    case C0_HT:
+        emu_tab_forward(st, tty);
+        break;
+    case C0_VT:
+        if (tvi) {
+            if (st->cursor_row > 0)
+                st->cursor_row--;
+            break;
+        }
+        emu_line_feed(st, tty);
+        if (st->force_cr)
+            emu_carriage_return(st, tty);
+        break;
+    case C0_FF:
+        if (tvi) {
+            if (st->cursor_col < st->term_cols - 1)
+                st->cursor_col++;
+            break;
+        }
+        if (type == EMU_ANSI || type == EMU_QNX) {
+            if (type == EMU_QNX)
+                st->current_attr = st->erase_attr;
+            emu_erase_region_home(st, tty);
+            break;
+        }
+        emu_line_feed(st, tty);
+        if (st->force_cr)
+            emu_carriage_return(st, tty);
+        break;
+    case C0_LF:
+        emu_line_feed(st, tty);
+        if (st->force_cr)
+            emu_carriage_return(st, tty);
+        break;
+    case C0_CR:
+        emu_carriage_return(st, tty);
+        break;
+    case C0_SO:
+        if (!tvi)
+            shift_in_out(st, 1);
+        break;
+    case C0_SI:
+        if (!tvi)
+            shift_in_out(st, 0);
+        break;
+    case C0_DC2:
+        if (type == EMU_WYSE50)
+            seq_printer_on(st, tty);
+        break;
+    case C0_CAN:
+        emu_zmodem_feed(st, b);
+        break;
+    case C0_SUB:
+        if (tvi)
+            emu_erase_region_home(st, tty);
+        break;
+    case C0_ESC:
+        st->parse_state = PS_ESCAPE;
+        break;
+    case C0_RS:
+        if (tvi) {
+            st->cursor_row = 0;
+            st->cursor_col = 0;
+        }
+        break;
+    case C0_US:
+        if (tvi) {
+            if (st->cursor_row < st->screen_rows - 1)
+                st->cursor_row++;
+            st->cursor_col = 0;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Back to G0 after a single-shifted character.
+static void end_single_shift(EmulatorState *st)
+{
+    st->single_shift = 0;
+    st->ss_restore = 0;
+    set_linedraw(st, st->g0_set == 1 && !st->shift_out, 0);
+    if (st->shift_out)
+        shift_in_out(st, 1);
+}
+
+// A printable run: bytes from p up to the first control byte. Returns the
+// bytes consumed; *stop is set when the rest of the buffer is to be dropped.
+static int printable_run(EmulatorState *st, TtyInfo *tty, const BYTE *p, int n, int *stop)
+{
+    int i = 0;
+    while (i < n) {
+        BYTE b = p[i];
+        if (b < 0x20 || is_c1(st, b))
+            break;
+        i++;
+        if (tty->discard_input) {
+            tty->discard_input = 0;
+            *stop = 1;
+        }
+        if (st->zmodem_detect)
+            emu_zmodem_feed(st, b);
+        if (st->g0_set == 2)
+            b = (BYTE)(b + 0x80);
+        if (st->gr_invoked) {
+            if (st->g2_set == 2)
+                b = (BYTE)(b + 0x80);
+            if (st->single_shift) {
+                st->gr_invoked = 0;
+                st->single_shift = 0;
+            }
+        }
+        if (st->double_height_top != 3)
+            emu_put_char(st, tty, b, st->current_attr);
+        if (st->ss_restore && st->single_shift)
+            end_single_shift(st);
+        if (*stop)
+            break;
+    }
+    return i;
+}
+
+// A byte of a control sequence: parameters here, the rest to the handlers.
+static void csi_byte(EmulatorState *st, TtyInfo *tty, BYTE b)
+{
+    SHORT *cur = &st->params[st->param_count];
+    if (b >= '0' && b <= '9') {
+        int v = *cur < 0 ? 0 : *cur;
+        *cur = (SHORT)(v * 10 + (b - '0'));
+        return;
+    }
+    switch (b) {
+    case ';':
+        if (st->param_count < kMaxParamIndex)
+            st->param_count++;
+        return;
+    case '?':
+    case '>':
+        // A private marker is a parameter of its own.
+        if (*cur != PARAM_OMITTED && st->param_count < kMaxParamIndex)
+            st->param_count++;
+        st->params[st->param_count] = b == '?' ? PARAM_QUESTION : PARAM_GREATER;
+        if (st->param_count < kMaxParamIndex)
+            st->param_count++;
+        return;
+    case C0_BS:
+        emu_backspace(st, tty);
+        return;
+    case C0_CR:
+        emu_carriage_return(st, tty);
+        return;
+    case C0_LF:
+        emu_line_feed(st, tty);
+        if (st->force_cr)
+            emu_carriage_return(st, tty);
+        return;
+    case C0_ESC:
+        // ESC abandons the sequence and any device control string and
+        // begins a new escape sequence.
+        st->dcs_state = 0;
+        st->parse_state = PS_ESCAPE;
+        return;
+    default:
+        seq_csi_byte(st, tty, b);
+        return;
+    }
+}
+
+static int escape_byte(EmulatorState *st, TtyInfo *tty, const BYTE *p, int n)
+{
+    int used = 0;
+    if (emu_is_tvi(st)) {
+        used = seq_tvi_esc(st, tty, p, n);
+    } else if (st->emulation_type == EMU_QNX) {
+        used = seq_qnx_esc(st, tty, p, n);
+    } else {
+        if (emu_is_ibm(st))
+            used = seq_ibm_esc(st, tty, p, n);
+        if (used == 0) {
+            st->home_pending = 0;
+            used = seq_esc(st, tty, p, n);
+        }
+    }
+    return used;
+}
+
+static void finish(EmulatorState *st, TtyInfo *tty)
+{
+    if (st->deferred_refresh) {
+        st->deferred_refresh = 0;
+        emu_fill_below_text(st, tty);
+        emu_refresh_all(st, tty);
+    }
+    st->held_count = 0;
+    TOGGLECURSOR(tty, 1);
+}
+
+static int valid_record(TtyInfo *tty)
+{
+    EmulatorState *st = tty->emulator_state;
+    return st && tty->chars && tty->attrs && st->screen_rows >= 1 && st->screen_rows <= SCREEN_MAX_ROWS &&
+           st->term_cols >= 1 && st->term_cols <= SCREEN_MAX_COLS && st->bottom_margin >= 1 &&
+           st->bottom_margin <= st->screen_rows && st->top_margin >= 0 && st->top_margin < st->bottom_margin;
+}
+
+int WINAPI SETEMULATORDATA(TtyInfo *tty, const BYTE *data, int length)
+{
+    if (!tty || !valid_record(tty) || (!data && length > 0))
+        return 0;
+    EmulatorState *st = tty->emulator_state;
+    if (st->param_count < 0 || st->param_count > kMaxParamIndex)
+        st->param_count = 0;
+    const BYTE *p = data;
+    int n = length < 0 ? 0 : length;
+
+    TOGGLECURSOR(tty, 0);
+    if (n > 0 && seq_aux_active(st, tty)) {
+        int used = seq_aux_scan(st, tty, p, n);
+        p += used;
+        n -= used;
+    }
+    if (n > 0 && st->printer_mode != 0) {
+        int used = seq_printer_scan(st, tty, p, n);
+        p += used;
+        n -= used;
+    }
+    st->deferred_refresh = 0;
+    while (n > 0) {
+        int used = 1;
+        BYTE b = *p;
+        switch (st->parse_state) {
+        case PS_GROUND:
+            if (b < 0x20) {
+                if (st->hold == 1) {
+                    st->held_data = p;
+                    st->held_count = n;
+                    st->deferred_refresh = 0;
+                    emu_refresh_all(st, tty);
+                    TOGGLECURSOR(tty, 1);
+                    return 1;
+                }
+                if (tty->discard_input) {
+                    tty->discard_input = 0;
+                    n = 0;
+                    used = 0;
+                    break;
+                }
+                ground_control(st, tty, b);
+            } else if (is_c1(st, b)) {
+                c1_control(st, tty, b);
+            } else {
+                int stop = 0;
+                used = printable_run(st, tty, p, n, &stop);
+                if (stop) {
+                    n = used;
+                }
+            }
+            emu_refresh_row(st, tty, st->cursor_row);
+            emu_cursor_update(st, tty);
+            break;
+        case PS_ESCAPE:
+            used = escape_byte(st, tty, p, n);
+            break;
+        case PS_CSI:
+            csi_byte(st, tty, b);
+            break;
+        default:
+            used = seq_state(st, tty, p, n);
+            break;
+        }
+        // A handler must make progress and may not claim more than it got.
+        if (used < 1 && n > 0)
+            used = 1;
+        if (used > n)
+            used = n;
+        p += used;
+        n -= used;
+        if (n > 0 && seq_aux_active(st, tty)) {
+            int aux = seq_aux_scan(st, tty, p, n);
+            if (aux > n)
+                aux = n;
+            p += aux;
+            n -= aux;
+        }
+    }
+    finish(st, tty);
+    return 1;
+}
