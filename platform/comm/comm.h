@@ -29,6 +29,9 @@ void port_use_fd_ops(PORT *port);
 // (POLLOUT) or `ms` passed: > 0 ready, 0 timeout, negative failure.
 int port_poll(int fd, short events, long ms);
 
+// The program read from the port: its next WM_COMMNOTIFY may be posted.
+void port_notify_read(PORT *port);
+
 // The receiving side of a session: what the driver keeps beside the engine.
 struct XferFileList {
     std::vector<std::string> paths;  // what to send, found from the list

@@ -33,12 +33,12 @@ bool apply_code(int code, XferOptions *o)
     case XFER_OPT_HOLD_PORT: o->hold_port = TRUE; return true;
     case XFER_OPT_NO_STREAMING: o->no_streaming = TRUE; return true;
     // Management options: the last one in the list wins.
-    case XFER_OPT_ZMNEWL: o->management = ZMNEWL; return true;
-    case XFER_OPT_ZMAPND: o->management = ZMAPND; return true;
-    case XFER_OPT_ZMCLOB: o->management = ZMCLOB; return true;
-    case XFER_OPT_ZMDIFF: o->management = ZMDIFF; return true;
-    case XFER_OPT_ZMPROT: o->management = ZMPROT; return true;
-    case XFER_OPT_ZMNEW: o->management = ZMNEW; return true;
+    case XFER_OPT_ZMNEWL: o->management = XFER_ZM_NEWL; return true;
+    case XFER_OPT_ZMAPND: o->management = XFER_ZM_APND; return true;
+    case XFER_OPT_ZMCLOB: o->management = XFER_ZM_CLOB; return true;
+    case XFER_OPT_ZMDIFF: o->management = XFER_ZM_DIFF; return true;
+    case XFER_OPT_ZMPROT: o->management = XFER_ZM_PROT; return true;
+    case XFER_OPT_ZMNEW: o->management = XFER_ZM_NEW; return true;
     case XFER_OPT_BPLUS_1025: o->bplus_1025 = TRUE; return true;
     case XFER_OPT_BPLUS_1026: o->bplus_1026 = TRUE; return true;
     default: return false;

@@ -110,6 +110,7 @@ struct PORT {
     int data_bits;
     int stop_bits;
     void *impl;          /* the kind's own state */
+    void (*free_impl)(PORT *port); /* frees impl (_FREEPORT); NULL: nothing */
 };
 
 /* Receive and transmit queue sizes for the next PORTOPENMSWINDOWS. */
@@ -216,13 +217,13 @@ int HMINPUTLINE(PORT *port, long milliseconds, LPSTR line, int size);
 #define XFER_OPT_BPLUS_1026 1026
 
 /* ZMODEM file management values (ZF1). */
-#define ZMNEWL 1
-#define ZMCRC 2
-#define ZMAPND 3
-#define ZMCLOB 4
-#define ZMNEW 5
-#define ZMDIFF 6
-#define ZMPROT 7
+#define XFER_ZM_NEWL 1
+#define XFER_ZM_CRC 2
+#define XFER_ZM_APND 3
+#define XFER_ZM_CLOB 4
+#define XFER_ZM_NEW 5
+#define XFER_ZM_DIFF 6
+#define XFER_ZM_PROT 7
 
 /* Modes of the file-open function. */
 #define XFER_FILE_READ 0    /* a file to send */
