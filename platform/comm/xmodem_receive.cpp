@@ -2,6 +2,7 @@
 // blocks, checksum or CRC as negotiated, block 0 for a YMODEM batch.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -50,7 +51,7 @@ uint8_t start_char(const Receiver* r) {
 }
 
 int fail(Receiver* r, int code, const char* why) {
-  xfer_message(r->s, "xmodem: %s", why);
+  xfer_message(r->s, "XMODEM: %s", why);
   if (r->fd >= 0) {
     xfer_close_receive(r->s, r->fd, FALSE);
     r->fd = -1;
@@ -71,8 +72,27 @@ int ask(Receiver* r, uint8_t c, DWORD now) {
   return put(r, c) < 0 ? fail(r, QRX_ERR_IO, "the line failed") : XFER_RUNNING;
 }
 
+// XMODEM: the file is the one the caller named, which may be a full path
+// (the sender's names of a batch go through xfer_open_receive's safe naming).
+int open_given(XferSession* s) {
+  const char* name = s->files ? s->files : "";
+  if (name[0] != '/') return xfer_open_receive(s, name, 0, 0, XFER_FILE_CREATE);
+  XFER* x = s->xfer;
+  x->file_size = 0;
+  x->file_time = 0;
+  x->byte_count = 0;
+  x->block_count = 0;
+  x->resume = 0;
+  std::snprintf(x->file_name, sizeof x->file_name, "%s", name);
+  XFER_FILE_OPEN_FUNCTION open_fn = s->file_open ? s->file_open : _DEFAULTXFERFILEOPENFUNCTION;
+  int fd = open_fn(x, name, s->options.replace ? XFER_FILE_REPLACE : XFER_FILE_CREATE);
+  if (fd < 0) return fd == QRX_XFER_BAD_NAME ? fd : QRX_XFER_FILE_OPEN;
+  xfer_message(s, "Opening file %s", x->file_name);
+  return fd;
+}
+
 int open_file(Receiver* r, const char* name, long size, time_t mtime) {
-  int fd = xfer_open_receive(r->s, name, size, mtime, XFER_FILE_CREATE);
+  int fd = name ? xfer_open_receive(r->s, name, size, mtime, XFER_FILE_CREATE) : open_given(r->s);
   if (fd < 0) return cancel_and_fail(r, fd, "the file cannot be opened");
   r->fd = fd;
   r->written = 0;
@@ -104,7 +124,7 @@ int take_header(Receiver* r, const uint8_t* data, size_t n, DWORD now) {
   r->s->xfer->protocol = r->g ? QRX_PROTO_YMODEM_G : QRX_PROTO_YMODEM;
   if (h.name.empty()) {
     put(r, ACK);
-    xfer_message(r->s, "xmodem: end of batch");
+    xfer_message(r->s, "XMODEM: end of batch");
     r->done = true;
     return XFER_DONE;
   }
@@ -126,7 +146,7 @@ int take_data(Receiver* r, uint8_t number, const uint8_t* data, size_t n, DWORD 
   XFER* x = r->s->xfer;
   if (number == r->expected) {
     if (r->fd < 0) {  // plain XMODEM: the file is the one the caller named
-      int rc = open_file(r, r->s->files ? r->s->files : "", 0, 0);
+      int rc = open_file(r, nullptr, 0, 0);
       if (rc < 0) return rc;
     }
     r->header_next = false;
@@ -152,7 +172,7 @@ int damaged(Receiver* r, const char* why, DWORD now) {
   ++r->s->xfer->error_count;
   if (r->g) return cancel_and_fail(r, QRX_XFER_PROTOCOL, why);  // streaming cannot repeat
   if (++r->errors_in_row > r->t.retries) return cancel_and_fail(r, QRX_XFER_TOO_MANY_ERRORS, why);
-  xfer_message(r->s, "xmodem: %s", why);
+  xfer_message(r->s, "XMODEM: %s", why);
   r->state = Rx::Purge;
   r->deadline = now + r->t.purge_quiet;
   return XFER_RUNNING;
@@ -185,7 +205,7 @@ int take_eot(Receiver* r, DWORD now) {
   r->eot_once = false;
   if (put(r, ACK) < 0) return fail(r, QRX_ERR_IO, "the line failed");
   if (r->fd < 0 && !r->ymodem) {  // an empty XMODEM file
-    int rc = open_file(r, r->s->files ? r->s->files : "", 0, 0);
+    int rc = open_file(r, nullptr, 0, 0);
     if (rc < 0) return rc;
   }
   if (r->fd >= 0) {
@@ -193,8 +213,7 @@ int take_eot(Receiver* r, DWORD now) {
     int rc = xfer_close_receive(r->s, r->fd, TRUE);
     r->fd = -1;
     if (rc < 0) return fail(r, rc, "closing the file failed");
-    ++r->s->xfer->files_done;
-    xfer_message(r->s, "xmodem: received %s, %ld bytes", r->s->xfer->file_name, r->s->xfer->byte_count);
+    xfer_message(r->s, "XMODEM: received %s, %ld bytes", r->s->xfer->file_name, r->s->xfer->byte_count);
   }
   if (!r->ymodem) {
     r->done = true;

@@ -46,7 +46,7 @@ struct Sender {
 };
 
 int fail(Sender* x, int code, const char* why) {
-  xfer_message(x->s, "xmodem: %s", why);
+  xfer_message(x->s, "XMODEM: %s", why);
   if (x->have_file) {
     xfer_close_send_file(x->s, &x->file);
     x->have_file = false;
@@ -145,7 +145,7 @@ int send_header(Sender* x, DWORD now) {
 }
 
 int file_finished(Sender* x, DWORD now) {
-  xfer_message(x->s, "xmodem: sent %s", x->file.name);
+  xfer_message(x->s, "XMODEM: sent %s", x->file.name);
   xfer_close_send_file(x->s, &x->file);
   x->have_file = false;
   ++x->s->xfer->files_done;
@@ -253,14 +253,14 @@ int tx_tick(void* state, DWORD now) {
       return cancel_and_fail(x, QRX_ERR_TIMEOUT, "no receiver");
     case Tx::WaitEndAck:
       if (++x->tries >= x->t.end_tries) {
-        xfer_message(x->s, "xmodem: the end of the batch was not acknowledged");
+        xfer_message(x->s, "XMODEM: the end of the batch was not acknowledged");
         return XFER_DONE;  // every file was acknowledged before
       }
       return emit(x, Tx::WaitEndAck, x->t.end_wait, now);
     case Tx::WaitEotAck:
       if (!x->g && x->tries >= x->t.end_tries) {
         // Every block was acknowledged; lrzsz can lose its last ACK on exit.
-        xfer_message(x->s, "xmodem: the end of the file was not acknowledged");
+        xfer_message(x->s, "XMODEM: the end of the file was not acknowledged");
         return file_finished(x, now);
       }
       break;
