@@ -24,7 +24,8 @@ TEST(History, KeepsTheNewestLinesUpToTheLimit)
     EmuFixture f(EMU_VT100, 4, 20, 10); // limit 14 lines
     f.feed(lines(0, 100));
     EXPECT_EQ(f.st->history_count, 13);
-    // The history is every line the cursor left, oldest first.
+    // The history is every line the cursor left (those still on the screen
+    // too), oldest first.
     for (int i = 0; i < 13; i++)
         EXPECT_EQ(text(f.history(i)), "L" + std::to_string(87 + i)) << i;
     EXPECT_EQ(f.history(13), "<none>");
@@ -81,7 +82,7 @@ TEST(History, TheRingIndexWrapsWithoutLosingOrder)
     f.feed(lines(0, 40000)); // more lines than the index has entries
     ASSERT_EQ(f.st->history_count, 123);
     for (int i = 0; i < 123; i++)
-        ASSERT_EQ(text(f.history(i)), "L" + std::to_string(40000 - 24 - 123 + 1 + i)) << i;
+        ASSERT_EQ(text(f.history(i)), "L" + std::to_string(40000 - 123 + i)) << i;
 }
 
 TEST(History, LargestHistoryAndScreen)
@@ -90,7 +91,7 @@ TEST(History, LargestHistoryAndScreen)
     EXPECT_EQ(f.st->history_limit, HISTORY_MAX_SCROLLBACK + SCREEN_MAX_ROWS);
     f.feed(lines(0, 33000));
     EXPECT_EQ(f.st->history_count, f.st->history_limit - 1);
-    EXPECT_EQ(text(f.history(f.st->history_count - 1)), "L" + std::to_string(33000 - SCREEN_MAX_ROWS));
+    EXPECT_EQ(text(f.history(f.st->history_count - 1)), "L32999");
 }
 
 TEST(History, SizesOutsideTheLimitsAreRefused)
