@@ -19,7 +19,13 @@ std::vector<HWND> controls_of(HWND dlg)
 
 DWORD style_of(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
 
-bool usable(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
+// By the control's own styles: a dialog that is not shown yet still has its
+// tab order.
+bool usable(HWND h)
+{
+    DWORD style = style_of(h);
+    return (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
 
 // The direct child of the dialog that holds h (a combo box's edit is inside
 // its combo box).
@@ -78,7 +84,7 @@ bool do_mnemonic(HWND dlg, char letter)
     int n = int(all.size());
     for (int k = 1; k <= n; ++k) {
         HWND c = all[size_t((start + k + n) % n)];
-        if (!IsWindowVisible(c) || mnemonic_of(c) != letter)
+        if (!(style_of(c) & WS_VISIBLE) || mnemonic_of(c) != letter)
             continue;
         UINT code = dlg_code(c, nullptr);
         if (is_static_text(c, code)) {
@@ -111,12 +117,11 @@ bool do_mnemonic(HWND dlg, char letter)
 void arrow_to(HWND dlg, HWND next)
 {
     UINT code = dlg_code(next, nullptr);
-    if ((code & DLGC_RADIOBUTTON) && is_auto_radio(next) && !SendMessage(next, DLG_BM_GETCHECK, 0, 0)) {
-        dlg_set_focus(dlg, next);
-        click_button(next);
-        return;
-    }
     dlg_set_focus(dlg, next);
+    // A button that checked itself on getting the focus needs no click.
+    if ((code & DLGC_RADIOBUTTON) && is_auto_radio(next) && IsWindow(next) &&
+        !SendMessage(next, DLG_BM_GETCHECK, 0, 0))
+        click_button(next);
 }
 
 bool dialog_key(HWND dlg, MSG *m, UINT code)
@@ -242,7 +247,10 @@ BOOL IsDialogMessage(HWND dlg, MSG *m)
     TranslateMessage(m);
     DispatchMessage(m);
     // A click may have moved the focus onto or off a push button.
-    if (IsWindow(dlg) && GetFocus() != focus_before && GetFocus() && IsChild(dlg, GetFocus()))
+    if (IsWindow(dlg) && GetFocus() != focus_before && GetFocus() && IsChild(dlg, GetFocus())) {
+        if (Dialog *d = dlg_get(dlg))
+            d->saved_focus = GetFocus();
         dlg_fix_default_look(dlg);
+    }
     return TRUE;
 }

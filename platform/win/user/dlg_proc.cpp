@@ -188,6 +188,8 @@ void dlg_set_focus(HWND dlg, HWND ctl)
     if (dlg_code(ctl, nullptr) & DLGC_HASSETSEL)
         SendMessage(ctl, DLG_EM_SETSEL, 0, MAKELPARAM(0, -1));
     SetFocus(ctl);
+    if (Dialog *d = dlg_get(dlg); d && GetFocus() == ctl)
+        d->saved_focus = ctl; // kept even when disabling the dialog takes the focus away
     if (IsWindow(dlg))
         dlg_fix_default_look(dlg);
 }
