@@ -182,10 +182,9 @@ int open_file(Receiver &r, const uint8_t *data, size_t n, DWORD now)
         // ZCRESUM: the receiver already holds as much as the sender offers
         xfer_message(r.s, "%s is complete already", name.c_str());
         x->byte_count = have;
-        int rc = close_file(r, true);
+        int rc = close_file(r, true); // counts the file as done
         if (rc < 0)
             return rc;
-        x->files_done++;
         return put_hex(r, make_header(ZSKIP));
     }
     if (!append && lseek(fd, 0, SEEK_END) > 0) {
@@ -258,7 +257,6 @@ int on_zeof(Receiver &r, const Header &h, DWORD now)
     int rc = close_file(r, true);
     if (rc < 0)
         return abort_with(r, fail_file(r, rc));
-    r.s->xfer->files_done++;
     xfer_message(r.s, "Received %s", r.s->xfer->file_name);
     r.phase = R_INIT;
     r.deadline = now + r.t.init_interval;

@@ -275,8 +275,13 @@ int on_zack(Sender &z, const Header &h, DWORD now)
         uint32_t at = header_pos(h);
         if (at > z.acked && at <= z.pos)
             z.acked = at;
-        if (z.phase == P_WAIT && (z.flow == FLOW_SEGMENT ? z.acked == z.pos
-                                                         : z.pos - z.acked < WINDOW)) {
+        if (z.phase == P_WAIT && z.flow == FLOW_SEGMENT && z.acked == z.pos) {
+            // ZCRCW ended the frame: the next segment is a new one
+            put_bin_header(z.out, z.esc, make_header(ZDATA, z.pos), z.crc32);
+            z.phase = P_DATA;
+            return XFER_BUSY;
+        }
+        if (z.phase == P_WAIT && z.flow == FLOW_WINDOW && z.pos - z.acked < WINDOW) {
             z.phase = P_DATA;
             return XFER_BUSY;
         }

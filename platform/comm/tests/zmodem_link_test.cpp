@@ -1,0 +1,287 @@
+// Our ZMODEM sender against our receiver on the simulated line: every flow
+// (streaming, window, segments), escaping, both CRCs, batches, resume, the
+// options' rules, cancel, and a damaged line that must end byte-exact or
+// with a negative result.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commtest.h"
+#include "zmodem_engine.h"
+#include "zmodem_frame.h"
+
+namespace {
+
+struct Batch {
+    std::vector<std::string> paths; // sent files
+    std::vector<std::string> names;
+    std::string list;
+};
+
+// The files every flow must carry: every byte value, runs of what ZMODEM
+// escapes, an empty file, a name with spaces, and enough random bytes for
+// several windows and segments.
+Batch make_batch(const std::string &dir)
+{
+    Batch b;
+    struct F {
+        const char *name;
+        Fill fill;
+        size_t size;
+    } files[] = {
+        {"all bytes.bin", Fill::AllBytes, 4096},
+        {"special", Fill::SpecialRuns, 50000},
+        {"empty", Fill::Random, 0},
+        {"random.dat", Fill::Random, 300000},
+    };
+    for (auto &f : files) {
+        b.paths.push_back(make_file(dir, f.name, f.fill, f.size));
+        b.names.push_back(f.name);
+        b.list += (b.list.empty() ? "" : ",") + b.paths.back();
+    }
+    return b;
+}
+
+void expect_received(const Batch &b, const std::string &dir, const std::string &what)
+{
+    for (size_t i = 0; i < b.paths.size(); ++i) {
+        std::string why;
+        EXPECT_TRUE(same_file(b.paths[i], dir + "/" + b.names[i], &why)) << what << ": " << why;
+    }
+}
+
+// A partial file kept for resuming must hold the start of the original.
+bool is_prefix(const std::string &part, const std::string &whole)
+{
+    std::string p = read_file(part), w = read_file(whole);
+    return p.size() <= w.size() && w.compare(0, p.size(), p) == 0;
+}
+
+LinkSide sender(const std::string &files, XferOptions o = {})
+{
+    LinkSide s;
+    s.engine = &zmodem_send_engine;
+    s.protocol = QRX_PROTO_ZMODEM;
+    s.sending = true;
+    s.files = files;
+    s.options = o;
+    return s;
+}
+
+LinkSide receiver(const std::string &dir, XferOptions o = {})
+{
+    LinkSide r;
+    r.engine = &zmodem_receive_engine;
+    r.protocol = QRX_PROTO_ZMODEM;
+    r.dir = dir;
+    r.options = o;
+    return r;
+}
+
+} // namespace
+
+TEST(ZmodemLink, EveryFlowCarriesTheBatchByteExact)
+{
+    struct Case {
+        const char *what;
+        XferOptions send, receive;
+    };
+    std::vector<Case> cases(6);
+    cases[0].what = "streaming, CRC-32";
+    cases[1].what = "window (no streaming)";
+    cases[1].send.no_streaming = TRUE;
+    cases[2].what = "segments (receiver holds the port)";
+    cases[2].receive.hold_port = TRUE;
+    cases[3].what = "escape all";
+    cases[3].send.escape_all = TRUE;
+    cases[4].what = "CRC-16";
+    cases[4].send.crc16 = TRUE;
+    cases[5].what = "keep paths off, management option";
+    cases[5].send.management = XFER_ZM_NEW;
+    for (const Case &c : cases) {
+        TempDir tmp;
+        std::string in = tmp.file("in"), out = tmp.file("out");
+        mkdir(in.c_str(), 0700);
+        mkdir(out.c_str(), 0700);
+        Batch b = make_batch(in);
+        LinkSide s = sender(b.list, c.send), r = receiver(out, c.receive);
+        ASSERT_TRUE(link_run(s, r, LinkFaults{})) << c.what;
+        EXPECT_EQ(s.result, QRX_SUCCESS) << c.what;
+        EXPECT_EQ(r.result, QRX_SUCCESS) << c.what;
+        EXPECT_EQ(r.xfer.files_done, 4) << c.what;
+        EXPECT_EQ(r.xfer.error_count, 0) << c.what;
+        expect_received(b, out, c.what);
+        if (c.send.management)
+            EXPECT_EQ(r.xfer.file_management, c.send.management);
+    }
+}
+
+TEST(ZmodemLink, DamagedLineEndsByteExactOrNegative)
+{
+    struct Case {
+        const char *what;
+        LinkFaults f;
+    };
+    std::vector<Case> cases;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        LinkFaults drop, corrupt, mixed;
+        drop.drop = 2e-5;
+        corrupt.corrupt = 2e-5;
+        mixed.drop = mixed.corrupt = 1e-4;
+        mixed.delay_ms = 30;
+        drop.seed = corrupt.seed = mixed.seed = seed;
+        cases.push_back({"drop", drop});
+        cases.push_back({"corrupt", corrupt});
+        cases.push_back({"drop+corrupt+delay", mixed});
+    }
+    LinkFaults hopeless;
+    hopeless.corrupt = 0.02;
+    cases.push_back({"hopeless", hopeless});
+    int recovered = 0;
+    for (const Case &c : cases) {
+        TempDir tmp;
+        std::string in = tmp.file("in"), out = tmp.file("out");
+        mkdir(in.c_str(), 0700);
+        mkdir(out.c_str(), 0700);
+        Batch b = make_batch(in);
+        LinkSide s = sender(b.list), r = receiver(out);
+        link_run(s, r, c.f, 3600000);
+        std::string why = std::string(c.what) + " seed " + std::to_string(c.f.seed);
+        if (r.result == QRX_SUCCESS) {
+            expect_received(b, out, why);
+            ++recovered;
+            EXPECT_NE(s.result, 1) << why;
+        } else {
+            EXPECT_LT(r.result, 0) << why;
+            // what it kept (for a resume) holds only right bytes
+            for (size_t i = 0; i < b.paths.size(); ++i)
+                if (access((out + "/" + b.names[i]).c_str(), F_OK) == 0)
+                    EXPECT_TRUE(is_prefix(out + "/" + b.names[i], b.paths[i])) << why;
+        }
+        if (s.result == QRX_SUCCESS)
+            EXPECT_EQ(r.result, QRX_SUCCESS) << why << ": the sender claims what did not arrive";
+    }
+    // light damage is what error recovery is for
+    EXPECT_GE(recovered, 8);
+}
+
+TEST(ZmodemLink, ResumeSendsOnlyTheRest)
+{
+    TempDir tmp;
+    std::string in = tmp.file("in"), out = tmp.file("out");
+    mkdir(in.c_str(), 0700);
+    mkdir(out.c_str(), 0700);
+    std::string path = make_file(in, "big", Fill::Random, 200000, 7);
+    std::string part = make_data(Fill::Random, 200000, 7).substr(0, 120000);
+    write_file(out + "/big", part);
+    XferOptions o{};
+    o.resume = TRUE;
+    LinkSide s = sender(path, o), r = receiver(out);
+    ASSERT_TRUE(link_run(s, r, LinkFaults{}));
+    EXPECT_EQ(r.result, QRX_SUCCESS);
+    EXPECT_TRUE(same_file(path, out + "/big"));
+    EXPECT_EQ(r.xfer.resume, 1);
+    EXPECT_LT(s.bytes_sent, 100000u); // the 80000 missing bytes and the framing
+
+    // a file that is complete already is skipped, and still counts as done
+    LinkSide s2 = sender(path, o), r2 = receiver(out);
+    ASSERT_TRUE(link_run(s2, r2, LinkFaults{}));
+    EXPECT_EQ(r2.result, QRX_SUCCESS);
+    EXPECT_EQ(s2.result, QRX_SUCCESS);
+    EXPECT_TRUE(same_file(path, out + "/big"));
+    EXPECT_LT(s2.bytes_sent, 1000u);
+}
+
+TEST(ZmodemLink, ExistingFileIsKeptAndMissingFilesFail)
+{
+    TempDir tmp;
+    std::string in = tmp.file("in"), out = tmp.file("out");
+    mkdir(in.c_str(), 0700);
+    mkdir(out.c_str(), 0700);
+    std::string path = make_file(in, "report.txt", Fill::Text, 5000);
+    write_file(out + "/report.txt", "older");
+    LinkSide s = sender(path + "," + in + "/missing"), r = receiver(out);
+    ASSERT_TRUE(link_run(s, r, LinkFaults{}));
+    EXPECT_EQ(read_file(out + "/report.txt"), "older");
+    EXPECT_EQ(s.result, QRX_XFER_FILE_OPEN); // the file that exists still went
+    EXPECT_EQ(r.result, QRX_SUCCESS);
+    EXPECT_EQ(r.xfer.files_done, 1);
+    EXPECT_STRNE(r.xfer.file_name, "report.txt");
+
+    LinkSide none = sender(in + "/nothing*"), r2 = receiver(out);
+    ASSERT_TRUE(link_run(none, r2, LinkFaults{}));
+    EXPECT_EQ(none.result, QRX_XFER_NO_FILES);
+}
+
+TEST(ZmodemLink, CancelFromEitherEnd)
+{
+    for (int side : {0, 1}) {
+        TempDir tmp;
+        std::string in = tmp.file("in"), out = tmp.file("out");
+        mkdir(in.c_str(), 0700);
+        mkdir(out.c_str(), 0700);
+        std::string path = make_file(in, "big", Fill::Random, 2000000);
+        LinkSide s = sender(path), r = receiver(out);
+        LinkFaults slow;
+        slow.bytes_per_ms = 100;
+        link_run(s, r, slow, 600000, 3000, side);
+        LinkSide &cancelled = side == 0 ? s : r, &other = side == 0 ? r : s;
+        EXPECT_EQ(cancelled.result, QRX_XFER_ABORTED) << side;
+        EXPECT_EQ(other.result, QRX_XFER_REMOTE_CANCEL) << side;
+        if (access((out + "/big").c_str(), F_OK) == 0) // kept for a resume: right bytes only
+            EXPECT_TRUE(is_prefix(out + "/big", path));
+    }
+}
+
+TEST(ZmodemEngine, SenderCancelWritesTenCanTenBs)
+{
+    std::vector<uint8_t> wire;
+    XFER x{};
+    XferSession s{};
+    XferFileList list;
+    s.xfer = &x;
+    s.list = &list;
+    s.sink.ctx = &wire;
+    s.sink.write = [](void *ctx, const BYTE *p, size_t n) -> long {
+        auto *w = static_cast<std::vector<uint8_t> *>(ctx);
+        w->insert(w->end(), p, p + n);
+        return long(n);
+    };
+    void *st = zmodem_send_engine.create(&s);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(zmodem_send_engine.start(st, 0), XFER_RUNNING);
+    // the start: "rz\r" and a hex ZRQINIT
+    std::string start(wire.begin(), wire.end());
+    EXPECT_EQ(start.substr(0, 8), "rz\r**\x18" "B0");
+    wire.clear();
+    zmodem_send_engine.cancel(st);
+    zmodem_send_engine.destroy(st);
+    ASSERT_EQ(wire.size(), 20u);
+    EXPECT_TRUE(std::equal(wire.begin(), wire.end(), zm::cancel_sequence));
+    EXPECT_EQ(std::string(wire.begin(), wire.begin() + 10), std::string(10, '\x18'));
+    EXPECT_EQ(std::string(wire.begin() + 10, wire.end()), std::string(10, '\b'));
+}
+
+TEST(ZmodemCalls, OptionsTheCallDoesNotKnowFailAtOnce)
+{
+    int fds[2];
+    ASSERT_TRUE(socket_pair(fds));
+    PORT *port = QrxOpenFdPort(fds[0], fds[0], FALSE);
+    ASSERT_NE(port, nullptr);
+    // nothing is written before the refusal
+    EXPECT_EQ(_ZMODEMSENDWITHOPTIONS(port, "x", nullptr, nullptr, XFER_OPT_EMPTY, XFER_OPT_HOLD_PORT, 0),
+              QRX_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(_ZMODEMSENDWITHOPTIONS(port, "x", nullptr, nullptr, XFER_OPT_KERMIT, 0),
+              QRX_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(_ZMODEMRECEIVEWITHOPTIONS(port, nullptr, nullptr, XFER_OPT_NO_STREAMING, 0),
+              QRX_ERR_INVALID_PARAMETER);
+    char buf[16];
+    EXPECT_EQ(recv(fds[1], buf, sizeof buf, MSG_DONTWAIT), -1);
+    _FREEPORT(port);
+    close(fds[0]);
+    close(fds[1]);
+}
