@@ -33,6 +33,10 @@ int port_source_wait(void *ctx, long ms)
 long port_source_read(void *ctx, BYTE *buffer, size_t n)
 {
     PORT *port = static_cast<PORT *>(ctx);
+    // Only what waits: a read of more than that is an error on the network port.
+    long waiting = port->space_used(port);
+    if (waiting > 0 && (size_t)waiting < n)
+        n = (size_t)waiting;
     int rc = port->read_buffer(port, reinterpret_cast<char *>(buffer), (unsigned)n);
     return rc < 0 ? rc : (long)port->count;
 }
