@@ -268,6 +268,8 @@ static void csi_byte(EmulatorState *st, TtyInfo *tty, BYTE b)
     case ';':
         if (st->param_count < kMaxParamIndex)
             st->param_count++;
+        else
+            st->params[kMaxParamIndex] = PARAM_OMITTED; // the next one overwrites the last
         return;
     case '?':
     case '>':
