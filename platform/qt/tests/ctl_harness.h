@@ -138,6 +138,25 @@ protected:
         QCoreApplication::sendEvent(qwin, &up);
         pump();
     }
+    // A key with Shift and/or Ctrl held down around it, as a person presses them.
+    void chord(int qtkey, Qt::KeyboardModifiers mods, const char *text = "")
+    {
+        auto send = [&](QEvent::Type t, int k, Qt::KeyboardModifiers m, const char *tx) {
+            QKeyEvent e(t, k, m, QString::fromLatin1(tx));
+            QCoreApplication::sendEvent(qwin, &e);
+        };
+        if (mods & Qt::ShiftModifier)
+            send(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, "");
+        if (mods & Qt::ControlModifier)
+            send(QEvent::KeyPress, Qt::Key_Control, mods & Qt::ControlModifier, "");
+        send(QEvent::KeyPress, qtkey, mods, text);
+        send(QEvent::KeyRelease, qtkey, mods, text);
+        if (mods & Qt::ControlModifier)
+            send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, "");
+        if (mods & Qt::ShiftModifier)
+            send(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, "");
+        pump();
+    }
     void type(const char *s)
     {
         for (; *s; ++s) {

@@ -41,18 +41,11 @@ COLORREF ctl_text_color(bool enabled);
 
 // ---- scroll bars -------------------------------------------------------------
 
-struct ScrollBarInfo {
-    int min = 0;
-    int max = 100;
-    int pos = 0;
-    bool hidden = false; // ShowScrollBar(FALSE) on a window bar
-};
-
-// The window's own bar of SB_HORZ or SB_VERT (NULL when it has none recorded).
-ScrollBarInfo *sb_window_bar(HWND hwnd, int bar, bool create);
-void sb_window_destroyed(HWND hwnd);
 // Draws a bar in r; a zero-range or disabled bar shows no thumb.
 void sb_draw(HDC dc, const RECT &r, bool vertical, const ScrollBarInfo &info, bool enabled, int pressed_part);
+// The same with the thumb at a given position and the track in a brush (NULL: COLOR_SCROLLBAR).
+void sb_draw_with(HDC dc, const RECT &r, bool vertical, const ScrollBarInfo &info, bool enabled, int pressed_part,
+                  int thumb_pos, HBRUSH track_brush);
 // Parts of a bar under a point, for hit-testing and auto-repeat.
 enum SbPart { SB_PART_NONE, SB_PART_LINE_UP, SB_PART_PAGE_UP, SB_PART_THUMB, SB_PART_PAGE_DOWN, SB_PART_LINE_DOWN };
 int sb_part_at(const RECT &r, bool vertical, const ScrollBarInfo &info, POINT p);

@@ -201,10 +201,14 @@ DWORD GetTabbedTextExtent(HDC dc, LPCSTR s, int n, int count, const int *stops)
 }
 
 void ctl_register_button();
+void ctl_register_edit();
+void ctl_register_scrollbar();
 
 // The standard classes are global classes of the layer, there before the
 // program registers anything.
 void ctl_register_classes()
 {
     ctl_register_button();
+    ctl_register_edit();
+    ctl_register_scrollbar();
 }

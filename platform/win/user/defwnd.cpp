@@ -1,5 +1,6 @@
 // DefWindowProc: what Windows 3.1 does for a message the window leaves alone.
 #include "backend.h"
+#include "ctl.h"
 #include "userstate.h"
 
 #include <algorithm>
@@ -92,13 +93,19 @@ LRESULT ctl_color(HDC hdc, int type)
     return (LRESULT)syscolor_brush(COLOR_WINDOW);
 }
 
-LRESULT sys_command(HWND hwnd, WPARAM wp)
+LRESULT sys_command(HWND hwnd, WPARAM wp, LPARAM lp)
 {
     switch (wp & 0xFFF0) {
     case SC_CLOSE: win_send(hwnd, WM_CLOSE, 0, 0); break;
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+    case SC_VSCROLL:
+    case SC_HSCROLL: {
+        POINT p = {short(LOWORD(lp)), short(HIWORD(lp))};
+        sb_track(hwnd, (wp & 0xFFF0) == SC_VSCROLL ? SB_VERT : SB_HORZ, p);
+        break;
+    }
     default: break;
     }
     return 0;
@@ -190,7 +197,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
                 PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         return 0;
-    case WM_SYSCOMMAND: return sys_command(hwnd, wp);
+    case WM_SYSCOMMAND: return sys_command(hwnd, wp, lp);
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        // As Windows: a press on a window's scroll bar becomes SC_VSCROLL or SC_HSCROLL.
+        if (wp == HTVSCROLL || wp == HTHSCROLL)
+            win_send(hwnd, WM_SYSCOMMAND, (wp == HTVSCROLL ? SC_VSCROLL : SC_HSCROLL) | wp, lp);
+        return 0;
     case WM_QUERYOPEN:
     case WM_QUERYENDSESSION: return TRUE;
     case WM_GETMINMAXINFO:

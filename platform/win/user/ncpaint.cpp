@@ -1,7 +1,8 @@
 // The default drawing and hit-testing of the non-client area, in the plain
-// Windows 3.1 look. Menu bars show their item titles only; menus open and
-// scroll bars work through later parts of the layer.
+// Windows 3.1 look. Menu bars show their item titles only; menus open
+// through later parts of the layer. Scroll bars are drawn by their own code.
 #include "backend.h"
+#include "ctl.h"
 #include "userstate.h"
 
 #include <algorithm>
@@ -160,25 +161,6 @@ void paint_menu_bar(HDC dc, Window *w, const RECT &bar)
     }
 }
 
-void paint_scroll_bar(HDC dc, const RECT &r, bool vertical)
-{
-    fill(dc, r, COLOR_SCROLLBAR);
-    frame(dc, r, COLOR_WINDOWFRAME);
-    int len = vertical ? (r.right - r.left) : (r.bottom - r.top);
-    RECT a = r, b = r;
-    if (vertical) {
-        a.bottom = std::min(int(r.bottom), r.top + len);
-        b.top = std::max(int(r.top), r.bottom - len);
-    } else {
-        a.right = std::min(int(r.right), r.left + len);
-        b.left = std::max(int(r.left), r.right - len);
-    }
-    for (const RECT &box : {a, b}) {
-        fill(dc, box, COLOR_BTNFACE);
-        frame(dc, box, COLOR_WINDOWFRAME);
-    }
-}
-
 } // namespace
 
 void nc_paint_default(HWND hwnd)
@@ -216,13 +198,6 @@ void nc_paint_default(HWND hwnd)
     }
     if (!IsRectEmpty(&l.menu))
         paint_menu_bar(dc, w, l.menu);
-    if (!IsRectEmpty(&l.vscroll))
-        paint_scroll_bar(dc, {l.vscroll.left, l.vscroll.top - (l.frame ? 1 : 0), l.vscroll.right, l.vscroll.bottom + 1}, true);
-    if (!IsRectEmpty(&l.hscroll))
-        paint_scroll_bar(dc, {l.hscroll.left - (l.frame ? 1 : 0), l.hscroll.top, l.hscroll.right + 1, l.hscroll.bottom}, false);
-    if (!IsRectEmpty(&l.vscroll) && !IsRectEmpty(&l.hscroll)) {
-        RECT corner = {l.vscroll.left, l.hscroll.top, l.vscroll.right, l.hscroll.bottom};
-        fill(dc, corner, COLOR_BTNFACE);
-    }
+    sb_paint_window_bars(hwnd, dc);
     ReleaseDC(hwnd, dc);
 }

@@ -51,6 +51,13 @@ struct WndClass {
 
 struct WindowBackend; // the Qt side of a window (images, update regions)
 
+// A window scroll bar's range and position (0..100 until set, as Windows).
+struct ScrollBarInfo {
+    int min = 0;
+    int max = 100;
+    int pos = 0;
+};
+
 struct Window {
     HWND hwnd = nullptr;
     WndClass *cls = nullptr;
@@ -75,6 +82,7 @@ struct Window {
     bool created = false;     // WM_CREATE went through
     HWND last_active_popup = nullptr;
     WindowBackend *backend = nullptr;
+    ScrollBarInfo bars[2];    // SB_HORZ, SB_VERT
 };
 
 // One message in the queue, with the text of a typed key for TranslateMessage.
