@@ -50,14 +50,14 @@ TEST(Params, BeyondTheLastParameterTheLastIsOverwritten)
 TEST(Params, EscInsideASequenceStartsANewOne)
 {
     EmuFixture f(EMU_VT100, 2, 10);
-    f.feed("\x1b[12\x1b[3Xab");
+    f.feed("\x1b[12\x1b[0mab");
     EXPECT_EQ(f.row(0), "ab........");
 }
 
 TEST(Params, ControlsInsideASequenceAreExecuted)
 {
     EmuFixture f(EMU_VT100, 3, 10);
-    f.feed("abc\x1b[1\r\n2Xdd\x1b[1\x08Xe");
+    f.feed("abc\x1b[1\r\n2mdd\x1b[1\x08me");
     EXPECT_EQ(f.row(0), "abc.......");
     EXPECT_EQ(f.row(1), "de........");
 }
