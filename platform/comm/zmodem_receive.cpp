@@ -53,6 +53,7 @@ struct Receiver {
     uint32_t pos = 0;  // bytes of the current file received in order
     uint32_t size = 0; // announced length, 0 unknown
     std::vector<uint8_t> attn;
+    bool resync = false; // a ZRPOS is out and its ZDATA has not come
     int failed = 0;
 };
 
@@ -88,11 +89,17 @@ int put_zrinit(Receiver &r)
 }
 
 // ZRPOS at what we have, after the sender's attention string so that a
-// sender busy streaming hears it (write-up section 10.1).
-int put_zrpos(Receiver &r)
+// sender busy streaming hears it (write-up section 10.1). Until the sender's
+// ZDATA at that position arrives, what is still on the line from before is
+// ignored: answering each stale header with another ZRPOS would restart the
+// sender again and again while its old data drains (a socket buffer holds
+// megabytes, and no purge calls it back). Only the resync wait asks again.
+int put_zrpos(Receiver &r, DWORD now)
 {
     r.out.insert(r.out.end(), r.attn.begin(), r.attn.end());
     r.expect = X_NONE;
+    r.resync = true;
+    r.deadline = now + r.t.resync_wait;
     decoder_hunt(r.dec);
     return put_hex(r, make_header(ZRPOS, r.pos));
 }
@@ -201,9 +208,8 @@ int open_file(Receiver &r, const uint8_t *data, size_t n, DWORD now)
     if (have > 0)
         xfer_message(r.s, "Resuming %s at %ld", name.c_str(), have);
     r.phase = R_DATA;
-    r.deadline = now + r.t.answer_wait;
     r.tries = 1;
-    return put_zrpos(r);
+    return put_zrpos(r, now);
 }
 
 int on_data(Receiver &r, const Event &ev, DWORD now)
@@ -218,7 +224,7 @@ int on_data(Receiver &r, const Event &ev, DWORD now)
     case X_FILE:
         r.expect = X_NONE;
         if (r.fd >= 0) // a repeated ZFILE: our ZRPOS was lost
-            return put_zrpos(r);
+            return put_zrpos(r, now);
         return open_file(r, ev.data, ev.len, now);
     case X_COMMAND: // never run what a sender asks: report it as failed
         r.expect = X_NONE;
@@ -252,8 +258,11 @@ int on_zeof(Receiver &r, const Header &h, DWORD now)
 {
     if (r.phase != R_DATA || r.fd < 0) // a repeat after the file was closed
         return put_zrinit(r);
-    if (header_pos(h) != r.pos) // data is missing: say where we are
-        return put_zrpos(r);
+    if (header_pos(h) != r.pos) { // data is missing: say where we are
+        if (r.resync)
+            return XFER_RUNNING;
+        return put_zrpos(r, now);
+    }
     int rc = close_file(r, true);
     if (rc < 0)
         return abort_with(r, fail_file(r, rc));
@@ -288,9 +297,12 @@ int on_header(Receiver &r, const Event &ev, DWORD now)
         if (r.phase != R_DATA || r.fd < 0)
             return put_zrinit(r); // no file open: the sender must start with ZFILE
         if (header_pos(h) != r.pos) {
+            if (r.resync) // old data still draining
+                return XFER_RUNNING;
             r.s->xfer->error_count++;
-            return put_zrpos(r);
+            return put_zrpos(r, now);
         }
+        r.resync = false;
         r.expect = X_DATA;
         decoder_expect_data(r.dec);
         r.deadline = now + r.t.answer_wait;
@@ -335,8 +347,10 @@ int handle(Receiver &r, const Event &ev, DWORD now)
     case EV_BAD_CRC:
     case EV_BAD_FRAME:
         if (r.phase == R_DATA) {
+            if (r.resync)
+                return XFER_RUNNING;
             r.s->xfer->error_count++;
-            return put_zrpos(r);
+            return put_zrpos(r, now);
         }
         if (r.expect == X_FILE || r.phase == R_INIT) { // a damaged ZFILE: ask again
             r.expect = X_NONE;
@@ -415,8 +429,7 @@ int receive_tick(void *state, DWORD now)
         r.deadline = now + r.t.init_interval;
         return put_zrinit(r);
     }
-    r.deadline = now + r.t.answer_wait;
-    return put_zrpos(r);
+    return put_zrpos(r, now);
 }
 
 void receive_cancel(void *state)

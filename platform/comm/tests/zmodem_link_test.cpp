@@ -125,6 +125,7 @@ TEST(ZmodemLink, DamagedLineEndsByteExactOrNegative)
     struct Case {
         const char *what;
         LinkFaults f;
+        bool must_recover = true; // light damage is what error recovery is for
     };
     std::vector<Case> cases;
     for (unsigned seed = 1; seed <= 4; ++seed) {
@@ -140,8 +141,7 @@ TEST(ZmodemLink, DamagedLineEndsByteExactOrNegative)
     }
     LinkFaults hopeless;
     hopeless.corrupt = 0.02;
-    cases.push_back({"hopeless", hopeless});
-    int recovered = 0;
+    cases.push_back({"hopeless", hopeless, false});
     for (const Case &c : cases) {
         TempDir tmp;
         std::string in = tmp.file("in"), out = tmp.file("out");
@@ -153,9 +153,9 @@ TEST(ZmodemLink, DamagedLineEndsByteExactOrNegative)
         std::string why = std::string(c.what) + " seed " + std::to_string(c.f.seed);
         if (r.result == QRX_SUCCESS) {
             expect_received(b, out, why);
-            ++recovered;
             EXPECT_NE(s.result, 1) << why;
         } else {
+            EXPECT_FALSE(c.must_recover) << why << ": " << r.result;
             EXPECT_LT(r.result, 0) << why;
             // what it kept (for a resume) holds only right bytes
             for (size_t i = 0; i < b.paths.size(); ++i)
@@ -165,8 +165,6 @@ TEST(ZmodemLink, DamagedLineEndsByteExactOrNegative)
         if (s.result == QRX_SUCCESS)
             EXPECT_EQ(r.result, QRX_SUCCESS) << why << ": the sender claims what did not arrive";
     }
-    // light damage is what error recovery is for
-    EXPECT_GE(recovered, 8);
 }
 
 TEST(ZmodemLink, ResumeSendsOnlyTheRest)
