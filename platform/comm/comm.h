@@ -32,6 +32,9 @@ int port_poll(int fd, short events, long ms);
 // The program read from the port: its next WM_COMMNOTIFY may be posted.
 void port_notify_read(PORT *port);
 
+// Drops the modem settings kept for a port that goes away.
+void hayes_forget(PORT *port);
+
 // The receiving side of a session: what the driver keeps beside the engine.
 struct XferFileList {
     std::vector<std::string> paths;  // what to send, found from the list

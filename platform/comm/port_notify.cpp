@@ -187,6 +187,7 @@ int _FREEPORT(PORT *port)
     if (!port)
         return QRX_SUCCESS;
     FREEGENERICSTRUCTURE(port);
+    hayes_forget(port);
     if (port->read_fd >= 0 || port->write_fd >= 0)
         port->port_close(port);
     if (port->free_impl)
