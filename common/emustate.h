@@ -174,6 +174,11 @@ typedef struct EmulatorState {
     SHORT pound_ansi;
     SHORT instance_windows;
     SHORT ansi_linedraw_type; /* translation type for the ANSI type (0: built-in PC-to-DEC); a setting of the main program */
+
+    /* Set by the byte machine while only its own ground code runs: whole-
+     * screen scrolls may then slide the screen down the block (chars/attrs
+     * move), and it is put back before anything else runs. */
+    SHORT slide_ok;
 } EmulatorState;
 
 #endif

@@ -98,6 +98,9 @@ void emu_erase(EmulatorState *st, TtyInfo *tty, int r1, int r2, int c1, int c2, 
 /* Erase the whole region, home the cursor and repaint (FF of types 3 and 6, SUB of 20/21). */
 void emu_erase_region_home(EmulatorState *st, TtyInfo *tty);
 
+/* Puts a slid screen back at the start of the blocks (chars == chars_base). */
+void emu_normalize_screen(TtyInfo *tty);
+
 /* Painting (through QRXVIDEO). */
 void emu_refresh(TtyInfo *tty, int first_row, int end_row, int first_col, int end_col);
 void emu_refresh_row(EmulatorState *st, TtyInfo *tty, int row);

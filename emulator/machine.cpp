@@ -1,5 +1,7 @@
 // The byte machine: SETEMULATORDATA, the ground state (controls, printable
 // runs, C1 controls) and the collection of control-sequence parameters.
+#include <string.h>
+
 #include "seq.h"
 
 static const int kMaxParamIndex = EMU_PARAMS - 1;
@@ -123,8 +125,10 @@ static void ground_control(EmulatorState *st, TtyInfo *tty, BYTE b)
             emu_put_char(st, tty, b, st->current_attr);
         else if (type == EMU_VT100_CISB)
             emu_post(st, EMN_CISB, 1);
-        else if (type != EMU_ANSI)
+        else if (type != EMU_ANSI) {
+            emu_normalize_screen(tty);
             seq_answerback(st, tty);
+        }
         break;
     case C0_BEL:
         emu_notify(st, EMN_BELL, 1);
@@ -178,8 +182,10 @@ static void ground_control(EmulatorState *st, TtyInfo *tty, BYTE b)
             shift_in_out(st, 0);
         break;
     case C0_DC2:
-        if (type == EMU_WYSE50)
+        if (type == EMU_WYSE50) {
+            emu_normalize_screen(tty);
             seq_printer_on(st, tty);
+        }
         break;
     case C0_CAN:
         emu_zmodem_feed(st, b);
@@ -219,12 +225,57 @@ static void end_single_shift(EmulatorState *st)
         shift_in_out(st, 1);
 }
 
+// No shift, insert, ZMODEM match or line attribute in the way: characters
+// go into the row as they come.
+static inline int plain_printing(const EmulatorState *st, const TtyInfo *tty)
+{
+    return !st->insert_mode && !st->gr_invoked && !st->single_shift && st->g0_set != 2 &&
+           st->double_height_top != 3 && !st->zmodem_detect && !tty->discard_input && st->cursor_row >= 0 &&
+           st->cursor_row < st->screen_rows && st->cursor_col >= 0;
+}
+
+// Stores the printable bytes of p that fit before the end of the row.
+static int store_span(EmulatorState *st, TtyInfo *tty, const BYTE *p, int n)
+{
+    int room = st->term_cols - st->cursor_col;
+    if (room <= 0)
+        return 0;
+    int k = 0;
+    const int c1 = st->c1_controls;
+    while (k < n && k < room) {
+        BYTE b = p[k];
+        if (b < 0x20 || (c1 && b >= 0x80 && b <= 0x9F))
+            break;
+        k++;
+    }
+    if (k == 0)
+        return 0;
+    int i = SCREEN_INDEX(st->cursor_row, st->cursor_col);
+    memcpy(tty->chars + i, p, (size_t)k);
+    DWORD attr = st->current_attr;
+    DWORD *a = tty->attrs + i;
+    for (int j = 0; j < k; j++)
+        a[j] = attr;
+    st->cursor_col = (SHORT)(st->cursor_col + k);
+    // The ANSI type wraps as soon as the last column is written.
+    if (st->emulation_type == EMU_ANSI && st->cursor_col >= st->term_cols)
+        emu_wrap(st, tty);
+    return k;
+}
+
 // A printable run: bytes from p up to the first control byte. Returns the
 // bytes consumed; *stop is set when the rest of the buffer is to be dropped.
 static int printable_run(EmulatorState *st, TtyInfo *tty, const BYTE *p, int n, int *stop)
 {
     int i = 0;
     while (i < n) {
+        if (plain_printing(st, tty)) {
+            int k = store_span(st, tty, p + i, n - i);
+            if (k > 0) {
+                i += k;
+                continue;
+            }
+        }
         BYTE b = p[i];
         if (b < 0x20 || is_c1(st, b))
             break;
@@ -323,6 +374,8 @@ static int escape_byte(EmulatorState *st, TtyInfo *tty, const BYTE *p, int n)
 
 static void finish(EmulatorState *st, TtyInfo *tty)
 {
+    st->slide_ok = 0;
+    emu_normalize_screen(tty);
     if (st->deferred_refresh) {
         st->deferred_refresh = 0;
         emu_fill_below_text(st, tty);
@@ -351,6 +404,8 @@ int WINAPI SETEMULATORDATA(TtyInfo *tty, const BYTE *data, int length)
     int n = length < 0 ? 0 : length;
 
     TOGGLECURSOR(tty, 0);
+    st->slide_ok = 0;
+    emu_normalize_screen(tty);
     if (n > 0 && seq_aux_active(st, tty)) {
         int used = seq_aux_scan(st, tty, p, n);
         p += used;
@@ -367,8 +422,11 @@ int WINAPI SETEMULATORDATA(TtyInfo *tty, const BYTE *data, int length)
         BYTE b = *p;
         switch (st->parse_state) {
         case PS_GROUND:
+            st->slide_ok = 1;
             if (b < 0x20) {
                 if (st->hold == 1) {
+                    st->slide_ok = 0;
+                    emu_normalize_screen(tty);
                     st->held_data = p;
                     st->held_count = n;
                     st->deferred_refresh = 0;
@@ -394,6 +452,9 @@ int WINAPI SETEMULATORDATA(TtyInfo *tty, const BYTE *data, int length)
             }
             emu_refresh_row(st, tty, st->cursor_row);
             emu_cursor_update(st, tty);
+            st->slide_ok = 0;
+            if (st->parse_state != PS_GROUND)
+                emu_normalize_screen(tty);
             break;
         case PS_ESCAPE:
             used = escape_byte(st, tty, p, n);

@@ -101,13 +101,45 @@ static int region_ok(const EmulatorState *st, int *top, int *bottom)
     return *top < *bottom;
 }
 
+void emu_normalize_screen(TtyInfo *tty)
+{
+    if (tty->chars == tty->chars_base)
+        return;
+    EmulatorState *st = tty->emulator_state;
+    memmove(tty->chars_base, tty->chars, (size_t)st->screen_rows * SCREEN_STRIDE);
+    memmove(tty->attrs_base, tty->attrs, (size_t)st->screen_rows * SCREEN_STRIDE * sizeof(DWORD));
+    tty->chars = tty->chars_base;
+    tty->attrs = tty->attrs_base;
+}
+
+// A scroll of the whole screen slides the screen one row down the block
+// (the block has rows to spare below a screen smaller than it) instead of
+// moving every row; the screen goes back to the block's start when the room
+// runs out and before anyone else looks at the buffer.
+static int slide_up(EmulatorState *st, TtyInfo *tty, DWORD fill)
+{
+    if (tty->chars_base == NULL || tty->attrs_base == NULL || tty->chars - tty->chars_base != (tty->attrs - tty->attrs_base))
+        return 0;
+    long row = (long)((tty->chars - tty->chars_base) / SCREEN_STRIDE);
+    if (row + st->screen_rows >= SCREEN_BUFFER_ROWS) {
+        emu_normalize_screen(tty);
+        return 0;
+    }
+    tty->chars += SCREEN_STRIDE;
+    tty->attrs += SCREEN_STRIDE;
+    fill_cells(emu_chars_row(tty, st->screen_rows - 1), emu_attrs_row(tty, st->screen_rows - 1), SCREEN_STRIDE, ' ', fill);
+    return 1;
+}
+
 static void scroll_up_one(EmulatorState *st, TtyInfo *tty, int top, int bottom, int to_history)
 {
     if (!region_ok(st, &top, &bottom))
         return;
     if (to_history)
         emu_history_append(st, tty);
-    shift_up(tty, top, bottom, emu_scroll_fill_attr(st));
+    DWORD fill = emu_scroll_fill_attr(st);
+    if (!(top == 0 && bottom == st->screen_rows && st->slide_ok && slide_up(st, tty, fill)))
+        shift_up(tty, top, bottom, fill);
     tty->history_top++;
     if (tty->vscroll_bar)
         emu_set_scroll_pos(tty, tty->history_top);
