@@ -92,7 +92,11 @@ DWORD WINAPI EDIT_DOSELECT(HWND hwnd, HDC hdc, TtyInfo *tty, int column, int row
         return DWORD(p);
     const int a = std::clamp(anchor, 0, end);
     SelectPass pass{hdc, tty};
-    if (a < p) {
+    if (a == p) {
+        // Back on the anchor: an empty selection (the backward rule would
+        // keep the cell before it).
+        pass.deselect(0, end);
+    } else if (a < p) {
         pass.deselect(0, a);
         pass.select(a, p);
         pass.deselect(p, end);

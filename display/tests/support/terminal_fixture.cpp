@@ -90,7 +90,7 @@ Terminal::Terminal(const TerminalOptions &o)
     tty->font_linedraw = CreateFontIndirect(&ld);
     ld.lfUnderline = 1;
     tty->font_linedraw_underline = CreateFontIndirect(&ld);
-    MoveWindow(hwnd, 0, 0, tty->text_width_px, tty->text_height_px, FALSE);
+    MoveWindow(hwnd, 0, 0, tty->text_width_px, tty->text_height_px, TRUE);
     pump();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "qrxvideo.h"
+#include "qrxvt100.h"
 #include "testsupport.h"
 
 #include <string>
