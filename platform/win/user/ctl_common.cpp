@@ -203,6 +203,8 @@ DWORD GetTabbedTextExtent(HDC dc, LPCSTR s, int n, int count, const int *stops)
 void ctl_register_button();
 void ctl_register_edit();
 void ctl_register_scrollbar();
+void ctl_register_listbox();
+void ctl_register_static();
 
 // The standard classes are global classes of the layer, there before the
 // program registers anything.
@@ -211,4 +213,6 @@ void ctl_register_classes()
     ctl_register_button();
     ctl_register_edit();
     ctl_register_scrollbar();
+    ctl_register_listbox();
+    ctl_register_static();
 }
