@@ -1,0 +1,126 @@
+// The emulator alone (interpreting into the screen buffer and history, no
+// painting) against libvterm's vterm_input_write on the same streams; prints
+// MB/s of both and their ratio, measured in the same run.
+#include <stdio.h>
+#include <string.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <vterm.h>
+
+#include "emufixture.h"
+
+namespace {
+
+const int kRows = 24, kCols = 80;
+const double kSeconds = 1.0;
+
+std::string plain_text()
+{
+    std::mt19937 rng(1);
+    std::string s;
+    while (s.size() < (1 << 20)) {
+        int n = 20 + (int)(rng() % 60);
+        for (int i = 0; i < n; i++)
+            s += "abcdefghijklmnopqrstuvwxyz ,."[rng() % 29];
+        s += "\r\n";
+    }
+    return s;
+}
+
+std::string addressing_with_colour()
+{
+    std::mt19937 rng(2);
+    std::string s;
+    char buf[64];
+    while (s.size() < (1 << 20)) {
+        snprintf(buf, sizeof buf, "\x1b[%u;%uH\x1b[%u;%um", 1 + rng() % kRows, 1 + rng() % kCols, 30 + rng() % 8,
+                 40 + rng() % 8);
+        s += buf;
+        int n = 1 + (int)(rng() % 12);
+        for (int i = 0; i < n; i++)
+            s += (char)('A' + rng() % 26);
+    }
+    return s + "\x1b[0m";
+}
+
+std::string dense_editing()
+{
+    std::mt19937 rng(3);
+    const char *ops[] = {"L", "M", "@", "P", "K", "1K", "X", "J"};
+    std::string s;
+    char buf[64];
+    while (s.size() < (1 << 20)) {
+        snprintf(buf, sizeof buf, "\x1b[%u;%uH\x1b[%u%s", 1 + rng() % kRows, 1 + rng() % kCols, 1 + rng() % 4,
+                 ops[rng() % 8]);
+        s += buf;
+        s += "text";
+    }
+    return s;
+}
+
+template <typename F> double mb_per_s(const std::string &data, F feed)
+{
+    using clock = std::chrono::steady_clock;
+    auto start = clock::now();
+    double bytes = 0, elapsed = 0;
+    do {
+        feed(data);
+        bytes += (double)data.size();
+        elapsed = std::chrono::duration<double>(clock::now() - start).count();
+    } while (elapsed < kSeconds);
+    return bytes / elapsed / 1e6;
+}
+
+// libvterm with its screen layer and a scroll-back that keeps the lines, as
+// our history does.
+struct Vterm {
+    VTerm *vt;
+    VTermScreen *screen;
+    std::vector<VTermScreenCell> lines;
+    size_t next = 0;
+    VTermScreenCallbacks cb{};
+
+    static int push(int cols, const VTermScreenCell *cells, void *user)
+    {
+        Vterm *self = (Vterm *)user;
+        memcpy(&self->lines[(self->next++ % 1000) * kCols], cells, sizeof(VTermScreenCell) * (size_t)std::min(cols, kCols));
+        return 1;
+    }
+
+    Vterm() : lines((size_t)1000 * kCols)
+    {
+        vt = vterm_new(kRows, kCols);
+        vterm_set_utf8(vt, 0);
+        screen = vterm_obtain_screen(vt);
+        cb.sb_pushline = push;
+        vterm_screen_set_callbacks(screen, &cb, this);
+        vterm_screen_reset(screen, 1);
+    }
+    ~Vterm() { vterm_free(vt); }
+};
+
+} // namespace
+
+int main()
+{
+    struct Stream {
+        const char *name;
+        std::string data;
+    } streams[] = {{"plain scrolling text", plain_text()},
+                   {"cursor addressing with colours", addressing_with_colour()},
+                   {"dense CSI editing", dense_editing()}};
+    printf("%-32s %10s %10s %8s\n", "stream", "ours MB/s", "vterm MB/s", "ratio");
+    for (const Stream &s : streams) {
+        EmuFixture f(EMU_VT102, kRows, kCols, 1000);
+        f.st->fast_scroll = 1;
+        double ours = mb_per_s(s.data, [&](const std::string &d) { f.feed(d); });
+        Vterm v;
+        double theirs = mb_per_s(s.data, [&](const std::string &d) { vterm_input_write(v.vt, d.data(), d.size()); });
+        printf("%-32s %10.1f %10.1f %8.2f\n", s.name, ours, theirs, ours / theirs);
+    }
+    return 0;
+}
