@@ -13,8 +13,8 @@ struct Timing {
     int init_tries = 12;
     DWORD answer_wait = 10000;  // for an answer to ZFILE, ZEOF, ZSINIT, a window's ZACK; receiver: for data
     int tries = 10;
-    DWORD fin_wait = 3000;      // sender: for the receiver's ZFIN
-    int fin_tries = 3;
+    DWORD fin_wait = 2000;      // sender: for the receiver's ZFIN (lrzsz may lose it on exit)
+    int fin_tries = 2;
     DWORD oo_wait = 1000;       // receiver: for the sender's "OO", which lrzsz may lose on exit
     int max_restarts = 30;      // ZRPOS restarts at one position before giving up
     DWORD resync_wait = 2000;   // receiver: for the sender's restart after a ZRPOS

@@ -250,6 +250,7 @@ bool finish_header(Decoder &d, Event &ev)
     for (int i = 0; i < 4; ++i)
         d.hdr.b[i] = r[1 + i];
     d.sub_crc32 = d.format == ZBIN32;
+    d.hex_tail = d.format == ZHEX ? 2 : 0;
     ev.kind = EV_HEADER;
     ev.hdr = d.hdr;
     ev.format = d.format;
@@ -327,6 +328,15 @@ size_t decode(Decoder &d, const uint8_t *p, size_t n, Event &ev)
     ev = Event{};
     size_t i = 0;
     while (i < n) {
+        if (d.hex_tail > 0) { // a subpacket may follow a hex header (lrzsz's ZSINIT)
+            uint8_t s = p[i] & 0x7f;
+            if (s == CR || s == LF) {
+                --d.hex_tail;
+                ++i;
+                continue;
+            }
+            d.hex_tail = 0;
+        }
         if (d.state == S_SUB && !d.escaped) {
             size_t took = take_plain(d, p + i, n - i);
             i += took;

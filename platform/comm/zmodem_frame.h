@@ -156,6 +156,7 @@ struct Decoder {
     int cans = 0;
     bool sub_crc32 = false;
     bool escaped = false;
+    int hex_tail = 0; // CR and LF after a hex header, not data of what follows
     uint8_t format = 0;
     uint8_t end = 0;
     uint8_t raw[16] = {};

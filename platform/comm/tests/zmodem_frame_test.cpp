@@ -198,6 +198,26 @@ TEST(ZmodemSubpacket, EveryByteValueRoundTripsWithEveryEnd)
         }
 }
 
+TEST(ZmodemDecoder, SubpacketAfterHexHeader)
+{
+    // lrzsz's sz -e sends ZSINIT as a hex header; its CR LF XON are not data
+    Escaper e;
+    escaper_init(e, true);
+    std::vector<uint8_t> in;
+    put_hex_header(in, make_flags(ZSINIT, TESCCTL));
+    const uint8_t attn[] = {'\r', 0};
+    put_subpacket(in, e, attn, 2, ZCRCW, false);
+    Decoder d;
+    decoder_init(d);
+    Event ev;
+    size_t used = decode(d, in.data(), in.size(), ev);
+    ASSERT_EQ(ev.kind, EV_HEADER);
+    decoder_expect_data(d);
+    decode(d, in.data() + used, in.size() - used, ev);
+    ASSERT_EQ(ev.kind, EV_DATA);
+    EXPECT_EQ(std::vector<uint8_t>(ev.data, ev.data + ev.len), std::vector<uint8_t>(attn, attn + 2));
+}
+
 TEST(ZmodemDecoder, RubEscapesAndLineFlowControlIgnored)
 {
     // ZRUB0/ZRUB1 stand for 0x7f and 0xff; raw XON/XOFF from the line are dropped

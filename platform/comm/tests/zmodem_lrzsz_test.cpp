@@ -1,0 +1,268 @@
+// ZMODEM against lrzsz in both directions, through the exported calls on a
+// port over a socket pair and over a pseudo-terminal pair (socat): batches
+// with every byte value, runs of ZDLE/XON/XOFF/0xFF, an empty file and names
+// with spaces; lrzsz's options (escape all, CRC-16, 8K blocks); resume.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commtest.h"
+
+namespace {
+
+enum class Line { Sockets, Ptys };
+
+const char *line_name(Line l) { return l == Line::Sockets ? "sockets" : "ptys"; }
+
+// One end for lrzsz, one for our port.
+struct Link {
+    int fds[2] = {-1, -1};
+    PtyPair pty;
+    int peer_fd = -1;
+    PORT *port = nullptr;
+
+    bool open(Line kind, const std::string &dir)
+    {
+        if (kind == Line::Sockets) {
+            if (!socket_pair(fds))
+                return false;
+            port = QrxOpenFdPort(fds[0], fds[0], FALSE);
+            peer_fd = fds[1];
+        } else {
+            if (!pty.start(dir))
+                return false;
+            port = QrxOpenDevicePort(pty.a.c_str(), 115200, 'N', 8, 1);
+            peer_fd = open_raw_tty(pty.b);
+        }
+        return port && port->status >= 0 && peer_fd >= 0;
+    }
+    ~Link()
+    {
+        _FREEPORT(port);
+        for (int fd : fds)
+            if (fd >= 0)
+                close(fd);
+        if (fds[1] != peer_fd && peer_fd >= 0)
+            close(peer_fd);
+    }
+};
+
+struct Batch {
+    std::vector<std::string> names, paths;
+    std::string list; // for our sender
+};
+
+Batch make_batch(const std::string &dir, size_t scale = 1)
+{
+    Batch b;
+    struct F {
+        const char *name;
+        Fill fill;
+        size_t size;
+    } files[] = {
+        {"every byte.bin", Fill::AllBytes, 70000 * scale},
+        {"special runs", Fill::SpecialRuns, 60000 * scale},
+        {"empty", Fill::Random, 0},
+        {"random.dat", Fill::Random, 250000 * scale},
+    };
+    for (auto &f : files) {
+        b.names.push_back(f.name);
+        b.paths.push_back(make_file(dir, f.name, f.fill, f.size, 3));
+        b.list += (b.list.empty() ? "" : ",") + b.paths.back();
+    }
+    return b;
+}
+
+void expect_same(const Batch &b, const std::string &dir)
+{
+    for (size_t i = 0; i < b.names.size(); ++i) {
+        std::string why;
+        EXPECT_TRUE(same_file(b.paths[i], dir + "/" + b.names[i], &why)) << b.names[i] << ": " << why;
+    }
+}
+
+// Our receiver stores relative names in the current directory.
+struct InDir {
+    char old[4096];
+    explicit InDir(const std::string &dir)
+    {
+        if (!getcwd(old, sizeof old))
+            old[0] = 0;
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+    }
+    ~InDir()
+    {
+        if (old[0] && chdir(old) != 0)
+            ADD_FAILURE() << "cannot return to " << old;
+    }
+};
+
+std::vector<std::string> g_messages;
+void CALLBACK keep_message(LPCSTR text) { g_messages.push_back(text); }
+bool said(const std::string &start)
+{
+    for (const std::string &m : g_messages)
+        if (m.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+std::string mkdir_in(const TempDir &t, const char *name)
+{
+    std::string d = t.file(name);
+    mkdir(d.c_str(), 0700);
+    return d;
+}
+
+} // namespace
+
+TEST(ZmodemLrzsz, OurSenderToRz)
+{
+    struct Case {
+        const char *what;
+        XferOptions o;
+    };
+    std::vector<Case> cases(3);
+    cases[0].what = "streaming";
+    cases[1].what = "window";
+    cases[1].o.no_streaming = TRUE;
+    cases[2].what = "escape all";
+    cases[2].o.escape_all = TRUE;
+    for (Line line : {Line::Sockets, Line::Ptys})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(line_name(line)) + " " + c.what);
+            TempDir tmp;
+            std::string in = mkdir_in(tmp, "in"), out = mkdir_in(tmp, "out");
+            Batch b = make_batch(in);
+            Link link;
+            ASSERT_TRUE(link.open(line, tmp.path()));
+            Peer rz;
+            ASSERT_TRUE(rz.start({peer_path("rz"), "-b", "-y"}, link.peer_fd, out, tmp.file("rz.log")));
+            int rc = c.o.no_streaming
+                         ? _ZMODEMSENDWITHOPTIONS(link.port, b.list.c_str(), nullptr, nullptr,
+                                                  XFER_OPT_NO_STREAMING, 0)
+                     : c.o.escape_all
+                         ? _ZMODEMSENDWITHOPTIONS(link.port, b.list.c_str(), nullptr, nullptr,
+                                                  XFER_OPT_ESCAPE_ALL, 0)
+                         : _ZMODEMSENDWITHOPTIONS(link.port, b.list.c_str(), nullptr, nullptr,
+                                                  XFER_OPT_EMPTY, 0);
+            EXPECT_EQ(rc, QRX_SUCCESS);
+            EXPECT_EQ(rz.wait(), 0) << read_file(tmp.file("rz.log"));
+            expect_same(b, out);
+        }
+}
+
+TEST(ZmodemLrzsz, SzToOurReceiver)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::string> flags;
+    };
+    const Case cases[] = {
+        {"default", {"-b"}},
+        {"escape all", {"-b", "-e"}},
+        {"CRC-16", {"-b", "-o"}},
+        {"8K blocks", {"-b", "-8"}},
+    };
+    for (Line line : {Line::Sockets, Line::Ptys})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(line_name(line)) + " " + c.what);
+            TempDir tmp;
+            std::string in = mkdir_in(tmp, "in"), out = mkdir_in(tmp, "out");
+            Batch b = make_batch(in);
+            Link link;
+            ASSERT_TRUE(link.open(line, tmp.path()));
+            std::vector<std::string> argv = {peer_path("sz")};
+            argv.insert(argv.end(), c.flags.begin(), c.flags.end());
+            argv.insert(argv.end(), b.names.begin(), b.names.end());
+            Peer sz;
+            ASSERT_TRUE(sz.start(argv, link.peer_fd, in, tmp.file("sz.log")));
+            int rc;
+            {
+                InDir at(out);
+                rc = _ZMODEMRECEIVEWITHOPTIONS(link.port, nullptr, nullptr, XFER_OPT_EMPTY, 0);
+            }
+            EXPECT_EQ(rc, QRX_SUCCESS);
+            EXPECT_EQ(sz.wait(), 0) << read_file(tmp.file("sz.log"));
+            expect_same(b, out);
+        }
+}
+
+TEST(ZmodemLrzsz, ResumeBothWays)
+{
+    // a file cut short on the receiving side continues from where it stopped
+    TempDir tmp;
+    std::string in = mkdir_in(tmp, "in"), out = mkdir_in(tmp, "out");
+    std::string whole = make_data(Fill::Random, 300000, 9);
+    std::string path = in + "/part.bin";
+    write_file(path, whole);
+    {
+        write_file(out + "/part.bin", whole.substr(0, 100000));
+        Link link;
+        ASSERT_TRUE(link.open(Line::Sockets, tmp.path()));
+        Peer sz;
+        ASSERT_TRUE(sz.start({peer_path("sz"), "-b", "-r", "part.bin"}, link.peer_fd, in,
+                             tmp.file("sz.log")));
+        int rc;
+        {
+            InDir at(out);
+            g_messages.clear();
+            rc = _ZMODEMRECEIVEWITHOPTIONS(link.port, keep_message, nullptr, XFER_OPT_EMPTY, 0);
+        }
+        EXPECT_EQ(rc, QRX_SUCCESS);
+        EXPECT_EQ(sz.wait(), 0);
+        EXPECT_TRUE(same_file(path, out + "/part.bin"));
+        EXPECT_TRUE(said("Resuming part.bin at 100000"));
+    }
+    {
+        write_file(out + "/part.bin", whole.substr(0, 200000));
+        Link link;
+        ASSERT_TRUE(link.open(Line::Sockets, tmp.path()));
+        Peer rz;
+        ASSERT_TRUE(rz.start({peer_path("rz"), "-b", "-r"}, link.peer_fd, out, tmp.file("rz.log")));
+        g_messages.clear();
+        EXPECT_EQ(_ZMODEMSENDWITHOPTIONS(link.port, path.c_str(), keep_message, nullptr,
+                                         XFER_OPT_RESUME, 0),
+                  QRX_SUCCESS);
+        EXPECT_EQ(rz.wait(), 0) << read_file(tmp.file("rz.log"));
+        EXPECT_TRUE(same_file(path, out + "/part.bin"));
+        EXPECT_TRUE(said("Resuming at 199680")); // lrzsz rounds down to its block
+    }
+}
+
+// 200 MB each way over the socket pair; slow, so on its own.
+TEST(ZmodemLrzszSlow, TwoHundredMegabytesEachWay)
+{
+    TempDir tmp;
+    std::string in = mkdir_in(tmp, "in"), out = mkdir_in(tmp, "out"), back = mkdir_in(tmp, "back");
+    std::string path = make_file(in, "big.bin", Fill::Random, 200u << 20, 4);
+    {
+        Link link;
+        ASSERT_TRUE(link.open(Line::Sockets, tmp.path()));
+        Peer rz;
+        ASSERT_TRUE(rz.start({peer_path("rz"), "-b", "-y"}, link.peer_fd, out, tmp.file("rz.log")));
+        EXPECT_EQ(_ZMODEMSENDWITHOPTIONS(link.port, path.c_str(), nullptr, nullptr, 0), QRX_SUCCESS);
+        EXPECT_EQ(rz.wait(300000), 0);
+        EXPECT_TRUE(same_file(path, out + "/big.bin"));
+    }
+    unlink((out + "/big.bin").c_str());
+    {
+        Link link;
+        ASSERT_TRUE(link.open(Line::Sockets, tmp.path()));
+        Peer sz;
+        ASSERT_TRUE(sz.start({peer_path("sz"), "-b", "big.bin"}, link.peer_fd, in, tmp.file("sz.log")));
+        int rc;
+        {
+            InDir at(back);
+            rc = _ZMODEMRECEIVEWITHOPTIONS(link.port, nullptr, nullptr, 0);
+        }
+        EXPECT_EQ(rc, QRX_SUCCESS);
+        EXPECT_EQ(sz.wait(300000), 0);
+        EXPECT_TRUE(same_file(path, back + "/big.bin"));
+    }
+}
