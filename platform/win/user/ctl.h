@@ -8,6 +8,8 @@
 #include <string>
 
 void ctl_register_classes();
+// An edit inside a combo box hands it the keys that work the list (arrows, F4).
+bool ctl_combo_key_from_edit(HWND edit, WPARAM vk, LPARAM lp);
 
 // Each control keeps its record behind window long 0.
 constexpr int CTL_RECORD = 0;

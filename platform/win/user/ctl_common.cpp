@@ -107,7 +107,7 @@ void ctl_draw_push_button(HDC dc, const RECT &r, const char *label, bool pressed
 void ctl_draw_arrow(HDC dc, const RECT &box, int direction, bool enabled)
 {
     int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-    int size = std::max(2, std::min(box.right - box.left, box.bottom - box.top) / 4);
+    int size = std::max(2, std::min(box.right - box.left, box.bottom - box.top) / 3);
     int color = enabled ? COLOR_BTNTEXT : COLOR_BTNSHADOW;
     for (int i = 0; i < size; ++i) {
         RECT row;
@@ -205,6 +205,7 @@ void ctl_register_edit();
 void ctl_register_scrollbar();
 void ctl_register_listbox();
 void ctl_register_static();
+void ctl_register_combo();
 
 // The standard classes are global classes of the layer, there before the
 // program registers anything.
@@ -215,4 +216,5 @@ void ctl_register_classes()
     ctl_register_scrollbar();
     ctl_register_listbox();
     ctl_register_static();
+    ctl_register_combo();
 }

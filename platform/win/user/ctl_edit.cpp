@@ -503,9 +503,17 @@ LRESULT proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_ENABLE: invalidate(h); return 0;
     case WM_SETFOCUS: set_focus(h, e); return 0;
     case WM_KILLFOCUS: kill_focus(h, e); return 0;
-    case WM_KEYDOWN: key_down(h, e, wp); return 0;
+    case WM_KEYDOWN:
+        if ((wp == VK_UP || wp == VK_DOWN || wp == VK_F4 || wp == VK_RETURN || wp == VK_ESCAPE) &&
+            ctl_combo_key_from_edit(h, wp, lp))
+            return 0;
+        if ((e = ctl_record<Edit>(h)))
+            key_down(h, e, wp);
+        return 0;
     case WM_CHAR: typed(h, e, wp); return 0;
     case WM_SYSKEYDOWN:
+        if ((wp == VK_UP || wp == VK_DOWN) && ctl_combo_key_from_edit(h, wp, lp))
+            return 0;
         if (wp == VK_BACK && (HIWORD(lp) & KF_ALTDOWN)) {
             edit_undo(h, e);
             return 0;
