@@ -170,19 +170,22 @@ void RealFont::rasterise(BYTE c)
 
 const uint32_t *RealFont::colour_table(uint32_t fg, uint32_t bg)
 {
-    if (lutReady && lutFg == fg && lutBg == bg)
-        return lut.data();
+    for (const ColourTable &t : luts)
+        if (t.ready && t.fg == fg && t.bg == bg)
+            return t.lut.data();
+    ColourTable &t = luts[lutNext];
+    lutNext = (lutNext + 1) % luts.size();
     for (unsigned a = 0; a < 256; ++a) {
         auto ch = [&](int shift) {
             unsigned v = ((fg >> shift) & 0xFF) * a + ((bg >> shift) & 0xFF) * (255 - a);
             return ((v + 1 + (v >> 8)) >> 8) << shift;
         };
-        lut[a] = 0xFF000000u | ch(16) | ch(8) | ch(0);
+        t.lut[a] = 0xFF000000u | ch(16) | ch(8) | ch(0);
     }
-    lutFg = fg;
-    lutBg = bg;
-    lutReady = true;
-    return lut.data();
+    t.fg = fg;
+    t.bg = bg;
+    t.ready = true;
+    return t.lut.data();
 }
 
 std::shared_ptr<RealFont> realise_logfont(const LOGFONT &lf, int deviceHeight, int deviceWidth)

@@ -43,10 +43,15 @@ struct RealFont {
     void rasterise(BYTE c);
 
     // Blends of background and text colour by coverage, for opaque cells.
+    // A few colour pairs are kept: a terminal row alternates between them.
     const uint32_t *colour_table(uint32_t fg, uint32_t bg);
-    uint32_t lutFg = 0, lutBg = 0;
-    bool lutReady = false;
-    std::array<uint32_t, 256> lut{};
+    struct ColourTable {
+        uint32_t fg = 0, bg = 0;
+        bool ready = false;
+        std::array<uint32_t, 256> lut{};
+    };
+    std::array<ColourTable, 8> luts{};
+    unsigned lutNext = 0;
 };
 
 // The realised font of a LOGFONT at a device height and width.
