@@ -341,6 +341,31 @@ TEST(XferDriver, CancelFromFtIdleAndFromThePortIdleFunction)
     close(fds[1]);
 }
 
+// The peer harness joins our port and a real program (head, which echoes
+// what it reads) over a socket pair and over a pty pair.
+TEST(PeerHarness, SocketAndPtyCarryBytesBothWays)
+{
+    TempDir dir;
+    const std::string data("abc\xff\x11\x13\x18\x00", 8);
+    for (bool pty : {false, true}) {
+        int status = 0;
+        std::string back;
+        int rc = run_with_peer(pty, {peer_path("head"), "-c", "8"}, dir.path(), dir.path(),
+                               [&](PORT *p) {
+                                   if (WRITESTRING(p, data.data(), (int)data.size()) < 0)
+                                       return -1;
+                                   for (int c; back.size() < data.size() &&
+                                               (c = READCHARTIMED(p, 3000)) >= 0;)
+                                       back.push_back((char)c);
+                                   return 0;
+                               },
+                               &status, 5000);
+        EXPECT_EQ(0, rc) << pty;
+        EXPECT_EQ(0, status) << pty;
+        EXPECT_EQ(data, back) << pty;
+    }
+}
+
 TEST(LinkSimulator, DelaysAndDropsReachTheEngines)
 {
     TempDir dir;

@@ -138,6 +138,41 @@ int open_raw_tty(const std::string &path)
     return fd;
 }
 
+int run_with_peer(bool over_pty, const std::vector<std::string> &peer_argv, const std::string &dir,
+                  const std::string &peer_cwd, const std::function<int(PORT *)> &ours,
+                  int *peer_status, int peer_ms)
+{
+    *peer_status = -1;
+    PtyPair pair;
+    int peer_fd = -1;
+    PORT *port = nullptr;
+    int fds[2] = {-1, -1};
+    if (over_pty) {
+        if (!pair.start(dir))
+            return QRX_ERR_OPEN;
+        peer_fd = open_raw_tty(pair.b);
+        port = QrxOpenDevicePort(pair.a.c_str(), 115200, 'N', 8, 1);
+    } else {
+        if (!socket_pair(fds))
+            return QRX_ERR_OPEN;
+        peer_fd = fds[1];
+        port = QrxOpenFdPort(fds[0], fds[0], TRUE);
+    }
+    Peer peer;
+    int rc = QRX_ERR_OPEN;
+    if (peer_fd >= 0 && port && port->status == QRX_SUCCESS &&
+        peer.start(peer_argv, peer_fd, peer_cwd, dir + "/peer.log")) {
+        close(peer_fd);  // the peer has its copy: its exit is seen as a hang-up
+        peer_fd = -1;
+        rc = ours(port);
+        *peer_status = peer.wait(peer_ms);
+    }
+    if (peer_fd >= 0)
+        close(peer_fd);
+    _FREEPORT(port);
+    return rc;
+}
+
 std::string make_data(Fill fill, size_t size, unsigned seed)
 {
     std::string out;

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ struct Peer {
 
 // Opens a pty end as a raw descriptor for a peer's stdin/stdout.
 int open_raw_tty(const std::string &path);
+
+// Runs one of our calls against a real peer joined by a socket pair
+// (`over_pty` false) or by a socat pty pair (true): the peer gets its end as
+// standard input and output, `ours` gets a port on the other end. Returns
+// what `ours` returned; *peer_status is the peer's exit status (-1 killed
+// after `peer_ms`). Peer output goes to dir/peer.log.
+int run_with_peer(bool over_pty, const std::vector<std::string> &peer_argv, const std::string &dir,
+                  const std::string &peer_cwd, const std::function<int(PORT *)> &ours,
+                  int *peer_status, int peer_ms = 60000);
 
 // Test file contents. Kinds: every byte value in turn; runs of the bytes
 // protocols treat specially (CAN, XON, XOFF, their 8-bit forms, DLE, CR,
