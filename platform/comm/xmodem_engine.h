@@ -18,8 +18,8 @@ struct Timing {
   DWORD purge_quiet = 200;      // line quiet this long before a NAK after damage
   DWORD sender_start = 60000;   // sender: for the first NAK, 'C' or 'G'
   int retries = 10;             // per block
-  DWORD end_wait = 3000;        // sender: for the last ACK, which lrzsz may lose on exit
-  int end_tries = 3;
+  DWORD end_wait = 2000;        // sender: for the last ACK, which lrzsz may lose on exit
+  int end_tries = 1;
 };
 
 // Tests shorten the waits after create.

@@ -96,7 +96,7 @@ int next_block(Sender* x, DWORD now) {
   if (n < 0) return cancel_and_fail(x, QRX_XFER_FILE_IO, "reading the file failed");
   if (n == 0) {
     x->tries = 0;
-    return send_byte(x, EOT, Tx::WaitEotAck, x->t.block_wait, now);
+    return send_byte(x, EOT, Tx::WaitEotAck, x->t.end_wait, now);
   }
   // A 1K block that the file does not fill still goes as 1K (the size was known).
   x->frame_len = build_block(x->frame, x->number, data, static_cast<size_t>(n), x->crc, long_block);

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -70,6 +72,7 @@ inline long fd_read(void* ctx, BYTE* buf, size_t n) {
 
 inline void CALLBACK on_message(LPCSTR text) {
   if (t_end) t_end->messages.push_back(text);
+  if (getenv("XMODEM_TRACE")) fprintf(stderr, "%u %s\n", ELAPSEDTIME(), text);  // for a person
 }
 
 // Received files land in the end's directory under the sender's safe name.
