@@ -40,8 +40,11 @@ int fd_read_buffer(PORT *p, char *buffer, unsigned count)
         return p->status = QRX_SUCCESS;
     }
     ssize_t n = read(p->read_fd, buffer, count);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return p->status = QRX_SUCCESS;
+    // A pseudo-terminal whose other side closed reads EIO: that is a hang-up.
     if (n < 0)
-        return (errno == EAGAIN || errno == EINTR) ? (p->status = QRX_SUCCESS) : fail(p, QRX_ERR_IO);
+        return fail(p, errno == EIO || errno == ECONNRESET ? QRX_ERR_HANGUP : QRX_ERR_IO);
     if (n == 0)
         return fail(p, QRX_ERR_HANGUP);
     p->count = (unsigned)n;

@@ -122,6 +122,12 @@ int xfer_run(XferSession *s, const XferEngine *engine, const XferSource *source,
         }
         if (ready > 0) {
             long got = source->read(source->ctx, buffer, kReadChunk);
+            if (got == QRX_ERR_HANGUP) {
+                rc = engine->feed(state, nullptr, 0, xfer_now(s));
+                if (rc == XFER_RUNNING || rc == XFER_BUSY)
+                    rc = QRX_ERR_HANGUP;
+                break;
+            }
             if (got < 0) {
                 rc = (int)got;
                 break;

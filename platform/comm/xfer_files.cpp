@@ -253,6 +253,7 @@ int xfer_next_send_file(XferSession *s, XferSendFile *out)
     x->byte_count = 0;
     x->block_count = 0;
     x->resume = 0;
+    xfer_message(s, "Opening file %s", x->file_name);
     return 1;
 }
 

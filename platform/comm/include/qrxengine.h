@@ -90,7 +90,10 @@ typedef struct XferEngine {
     void *(*create)(XferSession *session);
     /* The first move (a receiver's first NAK/'C'/ZRINIT). XFER_ codes. */
     int (*start)(void *state, DWORD now);
-    /* Bytes that arrived. XFER_ codes. */
+    /* Bytes that arrived. XFER_ codes. n == 0 (data NULL) says the line
+     * closed: XFER_DONE when everything was moved already (lrzsz can exit
+     * before its last "OO" or ACK), a negative result otherwise; an engine
+     * that answers XFER_RUNNING or XFER_BUSY gets QRX_ERR_HANGUP. */
     int (*feed)(void *state, const BYTE *data, size_t n, DWORD now);
     /* Time passed without input (timeouts, retries) or a BUSY engine's next
      * output. XFER_ codes. */
