@@ -88,6 +88,8 @@ void seq_dcs_intermediate(EmulatorState *st, BYTE b);
 void seq_string_terminator(EmulatorState *st);
 void seq_locator_final(EmulatorState *st, BYTE b);
 void seq_begin_text(EmulatorState *st, BYTE b);
+/* Shows a text in pane 6 of the main window's status bar, when it has one. */
+void seq_status_pane(EmulatorState *st, const BYTE *text);
 
 /* Replies (seq_reports.cpp). */
 void seq_device_attributes(EmulatorState *st, int secondary);

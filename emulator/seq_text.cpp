@@ -5,6 +5,8 @@
 #include <string.h>
 
 static const int kStatusPaneText = 6;
+static const int kStatusBarId = 417; /* the status bar child of the main window */
+static const UINT kStatusSetPane = WM_USER + 1;
 static const int kTitleOsc = 2;
 
 enum {
@@ -81,11 +83,19 @@ static int collect_status(EmulatorState *st, const BYTE *p, int n)
     return i;
 }
 
+void seq_status_pane(EmulatorState *st, const BYTE *text)
+{
+    // Only when the main window has a status bar; 1025 to the main window
+    // itself would be a typed character of the keypad dialog.
+    HWND bar = st->notify_hwnd ? GetDlgItem(st->notify_hwnd, kStatusBarId) : NULL;
+    if (bar)
+        SendMessage(bar, kStatusSetPane, kStatusPaneText, (LPARAM)text);
+}
+
 static void show_status_text(EmulatorState *st, TtyInfo *tty)
 {
     if (st->k_mode == 0) {
-        // The main window hands pane 6 on to its status bar.
-        SendMessage(st->notify_hwnd, WM_USER + 1, kStatusPaneText, (LPARAM)st->status_text);
+        seq_status_pane(st, st->status_text);
     } else {
         emu_notify(st, EMN_TEXT, TEXT_TITLE);
     }
@@ -108,6 +118,7 @@ static int text_letter(EmulatorState *st, TtyInfo *tty, BYTE b)
         break;
     case 'S':
         show_status_text(st, tty);
+        seq_ground(st);
         break;
     default:
         break;

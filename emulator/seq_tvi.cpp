@@ -3,7 +3,6 @@
 
 #include <string.h>
 
-static const int kStatusPaneText = 6;
 static const BYTE C0_STX = 0x02;
 static const BYTE C0_ETX = 0x03;
 static const BYTE kLabelShape = 0xFF;
@@ -49,11 +48,6 @@ static void wyse_attribute(EmulatorState *st, TtyInfo *tty, BYTE x)
         seq_sgr_current(st, tty, 7);
     if (x & 8)
         st->current_attr |= ATTR_UNDERLINE;
-}
-
-static void show_label(EmulatorState *st, BYTE *text)
-{
-    SendMessage(st->notify_hwnd, WM_USER + 1, kStatusPaneText, (LPARAM)text);
 }
 
 static int label_text(EmulatorState *st, const BYTE *p, int n, BYTE *text, SHORT *len)
@@ -304,10 +298,10 @@ int seq_tvi_esc(EmulatorState *st, TtyInfo *tty, const BYTE *p, int n)
         st->parse_state = wyse ? PS_TVI_PRINTER_D : PS_TVI_SKIP_ONE;
         break;
     case 'g':
-        show_label(st, st->label_text);
+        seq_status_pane(st, st->label_text);
         break;
     case 'h':
-        show_label(st, st->label2_text);
+        seq_status_pane(st, st->label2_text);
         break;
     case 'j':
         emu_reverse_index(st, tty);
