@@ -168,11 +168,11 @@ void RealFont::rasterise(BYTE c)
     p.drawText(QPointF(0, tm.tmAscent), QString::fromUcs4(&cp, 1));
 }
 
-const uint32_t *RealFont::colour_table(uint32_t fg, uint32_t bg)
+RealFont::ColourTable &RealFont::colour_table(uint32_t fg, uint32_t bg)
 {
-    for (const ColourTable &t : luts)
+    for (ColourTable &t : luts)
         if (t.ready && t.fg == fg && t.bg == bg)
-            return t.lut.data();
+            return t;
     ColourTable &t = luts[lutNext];
     lutNext = (lutNext + 1) % luts.size();
     for (unsigned a = 0; a < 256; ++a) {
@@ -182,10 +182,28 @@ const uint32_t *RealFont::colour_table(uint32_t fg, uint32_t bg)
         };
         t.lut[a] = 0xFF000000u | ch(16) | ch(8) | ch(0);
     }
+    for (std::vector<uint32_t> &g : t.tinted)
+        g.clear();
     t.fg = fg;
     t.bg = bg;
     t.ready = true;
-    return t.lut.data();
+    return t;
+}
+
+const uint32_t *RealFont::tinted_glyph(ColourTable &t, BYTE c)
+{
+    std::vector<uint32_t> &px = t.tinted[c];
+    if (px.empty()) {
+        const QImage &mask = glyph(c).mask;
+        const int w = mask.width(), h = mask.height();
+        px.resize(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y) {
+            const uchar *a = mask.constScanLine(y);
+            for (int x = 0; x < w; ++x)
+                px[size_t(y) * size_t(w) + size_t(x)] = t.lut[a[x]];
+        }
+    }
+    return px.data();
 }
 
 std::shared_ptr<RealFont> realise_logfont(const LOGFONT &lf, int deviceHeight, int deviceWidth)

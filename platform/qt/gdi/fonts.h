@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 namespace gdi {
 
@@ -44,12 +45,16 @@ struct RealFont {
 
     // Blends of background and text colour by coverage, for opaque cells.
     // A few colour pairs are kept: a terminal row alternates between them.
-    const uint32_t *colour_table(uint32_t fg, uint32_t bg);
+    // Glyphs already blended in a pair's colours are kept too, so that a
+    // cell is a copy of rows.
     struct ColourTable {
         uint32_t fg = 0, bg = 0;
         bool ready = false;
         std::array<uint32_t, 256> lut{};
+        std::array<std::vector<uint32_t>, 256> tinted; // mask-sized, empty until used
     };
+    ColourTable &colour_table(uint32_t fg, uint32_t bg);
+    const uint32_t *tinted_glyph(ColourTable &t, BYTE c);
     std::array<ColourTable, 8> luts{};
     unsigned lutNext = 0;
 };

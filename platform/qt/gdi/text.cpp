@@ -52,21 +52,18 @@ void draw_glyph(const Pixels &px, const QRect &clip, const Glyph &g, int gx, int
 }
 
 // An opaque cell of a fixed font: every pixel is the blend of background
-// and text colour by the glyph's coverage, straight from the table.
-void draw_cell(const Pixels &px, const QRect &clip, const Glyph &g, int gx, int gy, const uint32_t *lut)
+// and text colour by the glyph's coverage, copied from the glyph as already
+// blended in these colours (mask-sized rows).
+void draw_cell(const Pixels &px, const QRect &clip, const Glyph &g, int gx, int gy, const uint32_t *tinted)
 {
     QRect r = QRect(gx, gy, g.mask.width(), g.mask.height()) & clip;
     if (r.isEmpty())
         return;
-    const uchar *mbits = g.mask.constBits();
-    const qsizetype mstride = g.mask.bytesPerLine();
+    const int w = g.mask.width();
     const int x0 = r.left(), n = r.width();
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const uchar *a = mbits + (y - gy) * mstride + (x0 - gx);
-        uint32_t *d = px.row(y) + x0;
-        for (int i = 0; i < n; ++i)
-            d[i] = lut[a[i]];
-    }
+    const uint32_t *src = tinted + (r.top() - gy) * w + (x0 - gx);
+    for (int y = r.top(); y <= r.bottom(); ++y, src += w)
+        std::memcpy(px.row(y) + x0, src, size_t(n) * sizeof(uint32_t));
 }
 
 struct Run {
@@ -143,7 +140,7 @@ int draw_text_run(Canvas &cv, RealFont &rf, QPoint device, UINT align, UINT opti
     const QRect bounds = cv.clipBounds & QRect(box.left() - rf.tm.tmHeight, box.top(),
                                                box.width() + 2 * rf.tm.tmHeight, box.height());
     if (!bounds.isEmpty() && count > 0) {
-        const uint32_t *lut = cells ? rf.colour_table(fg, bk) : nullptr;
+        RealFont::ColourTable *colours = cells ? &rf.colour_table(fg, bk) : nullptr;
         for (const QRect &c : cv.clip) {
             QRect clip = c & bounds;
             if (clip.isEmpty())
@@ -151,8 +148,8 @@ int draw_text_run(Canvas &cv, RealFont &rf, QPoint device, UINT align, UINT opti
             int x = run.left;
             for (int i = 0; i < count; ++i) {
                 const Glyph &g = rf.glyph(BYTE(text[i]));
-                if (lut)
-                    draw_cell(px, clip, g, x + g.left, run.top, lut);
+                if (colours)
+                    draw_cell(px, clip, g, x + g.left, run.top, rf.tinted_glyph(*colours, BYTE(text[i])));
                 else
                     draw_glyph(px, clip, g, x + g.left, run.top, fg, cv.target.mono);
                 x += run.advances[size_t(i)];
