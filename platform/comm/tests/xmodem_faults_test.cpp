@@ -1,0 +1,130 @@
+// XMODEM and YMODEM over a line that drops and damages bytes: every run ends
+// with the whole file or with a failure, never a short or wrong file reported
+// as received.
+#include <atomic>
+#include <thread>
+
+#include "../xmodem_engine.h"
+#include "xmodem_harness.h"
+
+using namespace xmtest;
+
+namespace {
+
+void fast(void* state, bool sender) {
+  xmodem::Timing t;
+  t.start_interval = 200;
+  t.block_wait = 400;
+  t.char_wait = 100;
+  t.purge_quiet = 30;
+  t.sender_start = 3000;
+  t.end_wait = 300;
+  t.retries = 15;
+  (sender ? xmodem::set_send_timing : xmodem::set_receive_timing)(state, t);
+}
+void fast_send(void* s) { fast(s, true); }
+void fast_receive(void* s) { fast(s, false); }
+
+// Copies bytes between two descriptors, dropping or flipping one now and then.
+struct FaultyLine {
+  int our_a, our_b;      // what the two ends use
+  int relay_a, relay_b;  // the relay's sides
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  unsigned seed;
+  int one_in;  // a fault every `one_in` bytes on average
+
+  FaultyLine(unsigned s, int rate) : seed(s), one_in(rate) {
+    int p[2], q[2];
+    socket_pair(p);
+    socket_pair(q);
+    our_a = p[0];
+    relay_a = p[1];
+    our_b = q[0];
+    relay_b = q[1];
+    thread = std::thread([this] { run(); });
+  }
+  ~FaultyLine() {
+    stop = true;
+    thread.join();
+    for (int fd : {our_a, our_b, relay_a, relay_b}) ::close(fd);
+  }
+  void run() {
+    std::mt19937 gen(seed);
+    pollfd p[2] = {{relay_a, POLLIN, 0}, {relay_b, POLLIN, 0}};
+    uint8_t buf[4096];
+    while (!stop) {
+      if (::poll(p, 2, 20) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (!(p[i].revents & POLLIN)) continue;
+        ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+        if (n <= 0) return;
+        std::string out;
+        for (ssize_t k = 0; k < n; ++k) {
+          unsigned r = gen() % static_cast<unsigned>(one_in);
+          if (r == 0) continue;                                        // dropped
+          out += static_cast<char>(r == 1 ? buf[k] ^ (1u << (gen() % 8)) : buf[k]);  // damaged
+        }
+        fd_write(&p[1 - i].fd, reinterpret_cast<const BYTE*>(out.data()), out.size());
+      }
+    }
+  }
+};
+
+}  // namespace
+
+TEST(XmodemFaults, DamagedLineNeverYieldsAWrongFileReportedAsReceived) {
+  struct Variant { const char* name; bool checksum, one_k, ymodem, g; };
+  const Variant variants[] = {
+      {"checksum", true, false, false, false},
+      {"crc", false, false, false, false},
+      {"1k", false, true, false, false},
+      {"ymodem", false, false, true, false},
+      {"ymodem-g", false, false, true, true},
+  };
+  const std::string data = random_bytes(12000, 5) + control_runs();
+  int whole = 0;
+  for (const Variant& v : variants) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(std::string(v.name) + " seed " + std::to_string(seed));
+      TempDir in, out;
+      write_file(in.file("f"), data);
+      FaultyLine line(seed, 3000);
+      End tx, rx;
+      tx.engine = &xmodem_send_engine;
+      tx.files = in.file("f");
+      tx.tune = fast_send;
+      rx.engine = &xmodem_receive_engine;
+      rx.files = out.file("got");
+      rx.dir = out.path();
+      rx.tune = fast_receive;
+      rx.options.checksum = v.checksum;
+      tx.options.xmodem_1k = v.one_k;
+      for (End* e : {&tx, &rx}) {
+        e->options.ymodem = v.ymodem && !v.g;
+        e->options.ymodem_g = v.ymodem && v.g;
+      }
+      std::thread a([&] { run_end(&tx, line.our_a); });
+      std::thread b([&] { run_end(&rx, line.our_b); });
+      a.join();
+      b.join();
+      const std::string got = read_file(out.file(v.ymodem ? "f" : "got"));
+      if (rx.result == 0) {
+        ++whole;
+        if (v.ymodem) {
+          EXPECT_EQ(got, data);
+        } else {
+          ASSERT_GE(got.size(), data.size());
+          EXPECT_EQ(got.substr(0, data.size()), data);
+          EXPECT_EQ(got.find_first_not_of('\x1A', data.size()), std::string::npos);
+        }
+      }
+      // A sender that saw every block acknowledged may report success even if
+      // the receiver missed the end: the data must all be there.
+      if (tx.result == 0 && !v.g) {
+        EXPECT_EQ(got.substr(0, data.size()), data);
+      }
+    }
+  }
+  EXPECT_GT(whole, 10);  // the retries do recover from most faults
+}
