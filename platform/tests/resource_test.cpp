@@ -22,16 +22,6 @@ namespace {
 
 const std::string DATA = TEST_DATA_DIR "/res/";
 
-// Documented control and dialog styles (the controls declare their own later).
-namespace style {
-constexpr DWORD SS_LEFT = 0x0000, SS_ICON = 0x0003;
-constexpr DWORD BS_DEFPUSHBUTTON = 0x0001, BS_GROUPBOX = 0x0007, BS_AUTORADIOBUTTON = 0x0009;
-constexpr DWORD ES_LEFT = 0x0000, ES_AUTOHSCROLL = 0x0080;
-constexpr DWORD LBS_NOTIFY = 0x0001, LBS_SORT = 0x0002;
-constexpr DWORD CBS_SIMPLE = 0x0001, CBS_DROPDOWNLIST = 0x0003;
-constexpr DWORD DS_SETFONT = 0x0040, DS_MODALFRAME = 0x0080;
-} // namespace style
-using namespace style;
 
 class Resources : public ::testing::Test {
 protected:
