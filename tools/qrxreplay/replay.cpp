@@ -83,12 +83,15 @@ struct Terminal {
     TtyInfo *tty = nullptr;
     EmulatorState *st = nullptr;
     HWND hwnd = nullptr;
+    bool font_installed = false;
 
     ~Terminal()
     {
         if (st)
             CLOSEEMULATORSCREEN(st);
 #ifdef PLOVAN_HAVE_QRXVIDEO
+        if (font_installed)
+            REMOVEFONT(tty);
         if (hwnd && tty)
             DESTROYTTYINFO(hwnd, tty);
 #endif
@@ -102,7 +105,24 @@ struct Terminal {
         }
     }
 
-    bool open(const ReplayOptions &o, std::string *error)
+    // The line-drawing fonts as the main program makes them (SYMBOL
+    // character set, the installed face).
+    void make_linedraw_fonts()
+    {
+#ifdef PLOVAN_HAVE_QRXVIDEO
+        INSTALLFONT(tty);
+        font_installed = true;
+        LOGFONT lf = tty->screen_logfont;
+        lf.lfCharSet = SYMBOL_CHARSET;
+        lf.lfWeight = FW_NORMAL;
+        strcpy(lf.lfFaceName, "Plovan LineDraw");
+        tty->font_linedraw = CreateFontIndirect(&lf);
+        lf.lfUnderline = 1;
+        tty->font_linedraw_underline = CreateFontIndirect(&lf);
+#endif
+    }
+
+    bool open(const ReplayOptions &o, std::string *error, bool fonts = false)
     {
         if (!register_class()) {
             *error = "cannot register the window class";
@@ -149,6 +169,9 @@ struct Terminal {
         tty->screen_logfont.lfHeight = 16;
         tty->screen_logfont.lfPitchAndFamily = 1;
         RESETTTYSCREEN(hwnd, tty);
+        if (fonts)
+            make_linedraw_fonts();
+        DOSIZE(hwnd, tty);
         ShowWindow(hwnd, SW_SHOWNORMAL);
 #endif
         if (!SETEMULATORDEFAULTS(tty, 0x07, o.rows, o.cols, o.scrollback)) {
@@ -337,11 +360,33 @@ bool replay_run(const ReplayOptions &o, const std::vector<std::string> &inputs, 
     return true;
 }
 
+bool replay_png(const ReplayOptions &o, const std::vector<std::string> &inputs, const std::string &path,
+                std::string *error)
+{
+#ifdef PLOVAN_HAVE_QRXVIDEO
+    Terminal t;
+    if (!t.open(o, error, true))
+        return false;
+    for (const std::string &in : inputs)
+        t.feed(in, o.chunk);
+    t.pump();
+    DOREFRESH(t.tty, 0, t.st->screen_rows, 0, t.st->term_cols);
+    if (!LayerSaveWindowPng(t.hwnd, path.c_str())) {
+        *error = "cannot save " + path;
+        return false;
+    }
+    return true;
+#else
+    *error = "built without the display library";
+    return false;
+#endif
+}
+
 double replay_bench(const ReplayOptions &o, const std::string &input, double seconds)
 {
     std::string error;
     Terminal t;
-    if (input.empty() || !t.open(o, &error))
+    if (input.empty() || !t.open(o, &error, true))
         return 0;
     using clock = std::chrono::steady_clock;
     auto start = clock::now();

@@ -29,6 +29,11 @@ bool replay_parse_args(const std::vector<std::string> &args, ReplayOptions *opti
 bool replay_run(const ReplayOptions &options, const std::vector<std::string> &inputs, std::string *report,
                 std::string *error);
 
+// As replay_run, then saves the terminal window as a PNG file (with the
+// display library; false without it).
+bool replay_png(const ReplayOptions &options, const std::vector<std::string> &inputs, const std::string &path,
+                std::string *error);
+
 // Feeds the input repeatedly for about the given seconds; megabytes per second.
 double replay_bench(const ReplayOptions &options, const std::string &input, double seconds);
 
