@@ -130,9 +130,16 @@ int seq_esc(EmulatorState *st, TtyInfo *tty, const BYTE *p, int n)
         emu_reverse_index(st, tty);
         break;
     case 'N':
+        // SS2: the next character comes from G2 as designated (the machine
+        // adds 0x80 for the supplemental set; the line-drawing set gets its
+        // bits for that one character). G2's designation is kept.
         st->single_shift = 1;
-        st->gr_invoked = 1;
-        st->g2_set = 1;
+        if (st->g2_set == 1) {
+            st->current_attr |= ATTR_LINEDRAW_BITS;
+            st->ss_restore = 1;
+        } else {
+            st->gr_invoked = 1;
+        }
         break;
     case 'O':
         st->current_attr |= ATTR_LINEDRAW_BITS;

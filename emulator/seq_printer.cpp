@@ -185,6 +185,17 @@ static int auto_print(EmulatorState *st, TtyInfo *tty, const BYTE *p, int n)
     st->parse_state = PS_GROUND;
     st->printer_mode = PRN_OFF;
     SETEMULATORDATA(tty, p, k);
+    if (st->held_count > 0) {
+        // Output hold stopped the text half-way; the printer has it all, so
+        // the screen takes the rest too rather than lose it.
+        const BYTE *rest = st->held_data;
+        int left = (int)st->held_count;
+        SHORT hold = st->hold;
+        st->hold = 0;
+        st->held_count = 0;
+        SETEMULATORDATA(tty, rest, left);
+        st->hold = hold;
+    }
     if (st->printer_mode == PRN_OFF)
         st->printer_mode = PRN_AUTO;
     seq_ground(st);

@@ -50,4 +50,15 @@ TEST(PrinterController, FullBufferIsHandedOnAndRefilled)
     EXPECT_EQ(f.row(0), "y.......");
 }
 
+TEST(PrinterController, AutoPrintUnderOutputHoldLosesNothing)
+{
+    EmuFixture f(EMU_VT100, 2, 4);
+    f.feed("\x1b[?5i");
+    f.st->hold = 1;
+    f.feed("ab\r\ncd");
+    EXPECT_EQ(printed(f), "ab\r\ncd");
+    EXPECT_EQ(f.row(0), "ab..");
+    EXPECT_EQ(f.row(1), "cd..");
+}
+
 } // namespace
