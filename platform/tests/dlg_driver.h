@@ -6,6 +6,7 @@
 #include "windows.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,17 @@ inline void run_steps(std::vector<std::function<void()>> s)
     steps() = std::move(s);
     next_step() = 0;
     SetTimer(nullptr, 0, 10, step_timer);
+}
+
+// A step that runs again at the next tick until the condition holds (at most
+// about a second), for what the loop does only when no input is waiting.
+inline std::function<void()> wait_until(std::function<bool()> condition)
+{
+    auto tries = std::make_shared<int>(0);
+    return [condition, tries] {
+        if (!condition() && ++*tries < 100)
+            --next_step();
+    };
 }
 
 inline HWND key_target()

@@ -103,7 +103,7 @@ TEST_F(DialogTest, ModalDialogStartsAtTheFirstTabStopAndDisablesItsOwner)
 {
     bool owner_enabled = true;
     HWND dlg = nullptr;
-    int result = run("Keys", {[] {}, // a moment without input: the owner hears WM_ENTERIDLE
+    int result = run("Keys", {wait_until([] { return logged("idle"); }), // the owner hears WM_ENTERIDLE
                               [&] {
                          dlg = GetActiveWindow();
                          owner_enabled = IsWindowEnabled(owner);

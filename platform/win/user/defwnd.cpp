@@ -1,6 +1,7 @@
 // DefWindowProc: what Windows 3.1 does for a message the window leaves alone.
 #include "backend.h"
 #include "ctl.h"
+#include "menu_ui.h"
 #include "userstate.h"
 
 #include <algorithm>
@@ -100,6 +101,8 @@ LRESULT sys_command(HWND hwnd, WPARAM wp, LPARAM lp)
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+    case SC_KEYMENU: menubar_key_menu(hwnd, char(lp)); break;
+    case SC_MOUSEMENU: menubar_mouse_menu(hwnd, POINT{short(LOWORD(lp)), short(HIWORD(lp))}); break;
     case SC_VSCROLL:
     case SC_HSCROLL: {
         POINT p = {short(LOWORD(lp)), short(HIWORD(lp))};
@@ -196,13 +199,18 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             if (top)
                 PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
+        menubar_default_key(hwnd, msg, wp, lp);
         return 0;
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR: menubar_default_key(hwnd, msg, wp, lp); return 0;
     case WM_SYSCOMMAND: return sys_command(hwnd, wp, lp);
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
         // As Windows: a press on a window's scroll bar becomes SC_VSCROLL or SC_HSCROLL.
         if (wp == HTVSCROLL || wp == HTHSCROLL)
             win_send(hwnd, WM_SYSCOMMAND, (wp == HTVSCROLL ? SC_VSCROLL : SC_HSCROLL) | wp, lp);
+        else if (wp == HTMENU && msg == WM_NCLBUTTONDOWN)
+            win_send(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lp);
         return 0;
     case WM_QUERYOPEN:
     case WM_QUERYENDSESSION: return TRUE;

@@ -1,8 +1,8 @@
 // The default drawing and hit-testing of the non-client area, in the plain
-// Windows 3.1 look. Menu bars show their item titles only; menus open
-// through later parts of the layer. Scroll bars are drawn by their own code.
+// Windows 3.1 look. Menu bars and scroll bars are drawn by their own code.
 #include "backend.h"
 #include "ctl.h"
+#include "menu_ui.h"
 #include "userstate.h"
 
 #include <algorithm>
@@ -139,27 +139,7 @@ void paint_caption(HDC dc, Window *w, const RECT &cap, bool active)
     DrawText(dc, w->text.c_str(), int(w->text.size()), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-void paint_menu_bar(HDC dc, Window *w, const RECT &bar)
-{
-    fill(dc, bar, COLOR_MENU);
-    RECT line = {bar.left, bar.bottom - 1, bar.right, bar.bottom};
-    fill(dc, line, COLOR_WINDOWFRAME);
-    int n = GetMenuItemCount(w->menu);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
-    int x = bar.left + 8;
-    for (int i = 0; i < n && x < bar.right; ++i) {
-        char title[128];
-        int len = GetMenuString(w->menu, UINT(i), title, sizeof title, MF_BYPOSITION);
-        if (len <= 0)
-            continue;
-        RECT r = {x, bar.top, bar.right, bar.bottom - 1};
-        RECT calc = r;
-        DrawText(dc, title, len, &calc, DT_SINGLELINE | DT_CALCRECT);
-        DrawText(dc, title, len, &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-        x += (calc.right - calc.left) + 16;
-    }
-}
+void paint_menu_bar(HDC dc, Window *w, const RECT &bar) { menubar_paint(dc, w->hwnd, bar); }
 
 } // namespace
 
@@ -175,6 +155,8 @@ void nc_paint_default(HWND hwnd)
     HDC dc = GetWindowDC(hwnd);
     if (!dc)
         return;
+    // The frame is filled whole; the client area keeps what it shows.
+    ExcludeClipRect(dc, l.client.left, l.client.top, l.client.right, l.client.bottom);
     if (l.frame > 0) {
         RECT band = l.window;
         if (l.frame > 1) {

@@ -29,3 +29,13 @@
 #define IDC_PLAIN 154
 
 #define IDI_TEST 300
+
+#define IDM_NEW 200
+#define IDM_OPEN 201
+#define IDM_EXIT 202
+#define IDM_COPY 210
+#define IDM_PASTE 211
+#define IDM_WRAP 212
+#define IDM_SENDTEXT 213
+#define IDM_SENDBIN 214
+#define IDM_DIAL 220

@@ -81,6 +81,17 @@ HMENU LoadMenu(HINSTANCE hinst, LPCSTR lpszMenuName);
 /* A menu template as described in win/resource.h (Windows 3.1 layout). */
 HMENU LoadMenuIndirect(const void *lpmt);
 
+/* TrackPopupMenu: the menu's left edge, centre or right edge at x; with
+ * TPM_RIGHTBUTTON the right button chooses too. The chosen command is posted
+ * to hwnd as WM_COMMAND. FALSE when the menu or window is not valid, or a
+ * menu is being tracked already. */
+#define TPM_LEFTBUTTON 0x0000
+#define TPM_RIGHTBUTTON 0x0002
+#define TPM_LEFTALIGN 0x0000
+#define TPM_CENTERALIGN 0x0004
+#define TPM_RIGHTALIGN 0x0008
+BOOL TrackPopupMenu(HMENU hmenu, UINT fuFlags, int x, int y, int nReserved, HWND hwnd, const RECT *lprc);
+
 /* ---- Layer calls ------------------------------------------------------- */
 
 /* LoadMenuIndirect with the template's size known: NULL for a template that
