@@ -6,6 +6,7 @@
 //   # comment
 //   args: --emulation 3 --rows 4 --cols 10     (qrxreplay options)
 //   in: text with \e \r \n \t \\ \xNN escapes   (lines joined, no newline added)
+//   types: 1 2 4                                 (run once per emulation type, same expectation)
 //   whole                                        (only the unsplit run: chunking matters)
 //   expect:
 //   ...the report, line by line, to the end of the file
@@ -27,6 +28,7 @@ struct Case {
     std::vector<std::string> args;
     std::string input;
     bool split = true;
+    std::vector<std::string> types; // empty: the args alone
     int expect_line = 0; // line number of the first expected line
     std::vector<std::string> expected;
     std::string error;
@@ -91,6 +93,11 @@ Case load(const std::string &path)
                 text.erase(0, 1);
             if (!unescape(text, &c.input))
                 c.error = path + ":" + std::to_string(n) + ": bad escape";
+        } else if (line.rfind("types:", 0) == 0) {
+            std::istringstream words(line.substr(6));
+            std::string w;
+            while (words >> w)
+                c.types.push_back(w);
         } else if (line == "whole") {
             c.split = false;
         } else if (line == "expect:") {
@@ -162,29 +169,45 @@ std::string compare(const Case &c, const std::string &report, const std::string 
 
 class Cases : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(Cases, Replay)
+void replay_case(const Case &c, const std::vector<std::string> &args, const std::string &label)
 {
-    Case c = load(GetParam());
-    ASSERT_EQ(c.error, "");
     ReplayOptions options;
     std::vector<std::string> files;
     std::string error, report;
-    ASSERT_TRUE(replay_parse_args(c.args, &options, &files, &error)) << c.path << ": " << error;
+    ASSERT_TRUE(replay_parse_args(args, &options, &files, &error)) << c.path << ": " << error;
     ASSERT_TRUE(replay_run(options, {c.input}, &report, &error)) << c.path << ": " << error;
-    std::string diff = compare(c, report, "whole input");
+    std::string diff = compare(c, report, label + "whole input");
     ASSERT_TRUE(diff.empty()) << diff;
     if (!c.split)
         return;
     for (size_t i = 1; i < c.input.size(); i++) {
         ASSERT_TRUE(replay_run(options, {c.input.substr(0, i), c.input.substr(i)}, &report, &error));
-        diff = compare(c, report, "split after byte " + std::to_string(i));
+        diff = compare(c, report, label + "split after byte " + std::to_string(i));
         ASSERT_TRUE(diff.empty()) << diff;
     }
     ReplayOptions bytewise = options;
     bytewise.chunk = 1;
     ASSERT_TRUE(replay_run(bytewise, {c.input}, &report, &error));
-    diff = compare(c, report, "one byte per call");
+    diff = compare(c, report, label + "one byte per call");
     ASSERT_TRUE(diff.empty()) << diff;
+}
+
+TEST_P(Cases, Replay)
+{
+    Case c = load(GetParam());
+    ASSERT_EQ(c.error, "");
+    if (c.types.empty()) {
+        replay_case(c, c.args, "");
+        return;
+    }
+    for (const std::string &type : c.types) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--emulation");
+        args.push_back(type);
+        replay_case(c, args, "type " + type + ", ");
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 std::string case_name(const ::testing::TestParamInfo<std::string> &info)
