@@ -162,12 +162,15 @@ TEST(ZmodemLrzsz, SzToOurReceiver)
     struct Case {
         const char *what;
         std::vector<std::string> flags;
+        int option = XFER_OPT_EMPTY; // of our receiver
     };
     const Case cases[] = {
         {"default", {"-b"}},
         {"escape all", {"-b", "-e"}},
         {"CRC-16", {"-b", "-o"}},
         {"8K blocks", {"-b", "-8"}},
+        {"window", {"-b", "-w", "8192"}},
+        {"receiver holds the port", {"-b"}, XFER_OPT_HOLD_PORT},
     };
     for (Line line : {Line::Sockets, Line::Ptys})
         for (const Case &c : cases) {
@@ -185,7 +188,7 @@ TEST(ZmodemLrzsz, SzToOurReceiver)
             int rc;
             {
                 InDir at(out);
-                rc = _ZMODEMRECEIVEWITHOPTIONS(link.port, nullptr, nullptr, XFER_OPT_EMPTY, 0);
+                rc = _ZMODEMRECEIVEWITHOPTIONS(link.port, nullptr, nullptr, c.option, 0);
             }
             EXPECT_EQ(rc, QRX_SUCCESS);
             EXPECT_EQ(sz.wait(), 0) << read_file(tmp.file("sz.log"));
@@ -232,6 +235,46 @@ TEST(ZmodemLrzsz, ResumeBothWays)
         EXPECT_EQ(rz.wait(), 0) << read_file(tmp.file("rz.log"));
         EXPECT_TRUE(same_file(path, out + "/part.bin"));
         EXPECT_TRUE(said("Resuming at 199680")); // lrzsz rounds down to its block
+    }
+}
+
+TEST(ZmodemLrzsz, CancelStopsTheOtherEnd)
+{
+    // FT_IDLE stops our sender: rz hears the CAN sequence and gives up;
+    // then sz is stopped the same way by our receiver
+    static XFER *seen;
+    auto stop_after_a_megabyte = [](XFER *x) {
+        seen = x;
+        if (x->byte_count > (1 << 20))
+            x->status = QRX_XFER_ABORTED;
+    };
+    TempDir tmp;
+    std::string in = mkdir_in(tmp, "in"), out = mkdir_in(tmp, "out");
+    std::string path = make_file(in, "big.bin", Fill::Random, 64u << 20, 5);
+    for (Line line : {Line::Sockets, Line::Ptys}) {
+        SCOPED_TRACE(line_name(line));
+        {
+            Link link;
+            ASSERT_TRUE(link.open(line, tmp.path()));
+            Peer rz;
+            ASSERT_TRUE(rz.start({peer_path("rz"), "-b", "-y"}, link.peer_fd, out, tmp.file("rz.log")));
+            EXPECT_EQ(_ZMODEMSENDWITHOPTIONS(link.port, path.c_str(), nullptr, stop_after_a_megabyte, 0),
+                      QRX_XFER_ABORTED);
+            EXPECT_NE(rz.wait(), 0);
+        }
+        {
+            Link link;
+            ASSERT_TRUE(link.open(line, tmp.path()));
+            Peer sz;
+            ASSERT_TRUE(sz.start({peer_path("sz"), "-b", "big.bin"}, link.peer_fd, in, tmp.file("sz.log")));
+            int rc;
+            {
+                InDir at(out);
+                rc = _ZMODEMRECEIVEWITHOPTIONS(link.port, nullptr, stop_after_a_megabyte, 0);
+            }
+            EXPECT_EQ(rc, QRX_XFER_ABORTED);
+            EXPECT_NE(sz.wait(), 0);
+        }
     }
 }
 
