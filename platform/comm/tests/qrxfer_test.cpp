@@ -78,4 +78,26 @@ TEST(Qrxfer, ZmodemFromSzNeverOverwritesAndSendsToRz)
 
 }
 
+// The same through a serial device: our end of a pty pair, sz on the other.
+TEST(Qrxfer, ZmodemFromSzOnADevice)
+{
+    TempDir dir;
+    ASSERT_EQ(0, mkdir(dir.file("in").c_str(), 0700));
+    std::string a = make_file(dir.path(), "all.bin", Fill::AllBytes, 100000);
+    PtyPair pair;
+    ASSERT_TRUE(pair.start(dir.path()));
+    int peer_fd = open_raw_tty(pair.b);
+    ASSERT_GE(peer_fd, 0);
+    Peer sz;
+    ASSERT_TRUE(sz.start({peer_path("sz"), "-b", a}, peer_fd, dir.path(), dir.file("sz.log")));
+    close(peer_fd);
+    EXPECT_EQ(0, run_tool({"receive", "--protocol", "zmodem", "--device", pair.a, "--baud", "115200",
+                           "--dir", dir.file("in")},
+                          -1, dir.path(), dir.file("rx.log")))
+        << read_file(dir.file("rx.log"));
+    sz.wait(10000);
+    std::string why;
+    EXPECT_TRUE(same_file(a, dir.file("in/all.bin"), &why)) << why;
+}
+
 } // namespace
