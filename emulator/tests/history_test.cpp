@@ -31,6 +31,9 @@ TEST(History, KeepsTheNewestLinesUpToTheLimit)
     EXPECT_EQ(f.history(13), "<none>");
     EXPECT_EQ(f.history(-1), "<none>");
     EXPECT_EQ(text(f.row(2)), "L99");
+    // Scrolls inside the call may slide the screen; it is back at the start.
+    EXPECT_EQ(f.tty->chars, f.tty->chars_base);
+    EXPECT_EQ(f.tty->attrs, f.tty->attrs_base);
 }
 
 TEST(History, TheLimitKeepsTheTopLineRelation)
