@@ -11,6 +11,7 @@
 #include "win/gdi.h"
 #include "win/user.h"
 #include "win/dialog.h"
+#include "win/clipboard.h"
 #include "win/controls.h"
 #include "win/task.h"
 #include "win/layer.h"
