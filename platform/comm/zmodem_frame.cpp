@@ -1,6 +1,8 @@
 // ZMODEM headers and subpackets (write-up sections 7.2 and 7.3).
 #include "zmodem_frame.h"
 
+#include <cstring>
+
 namespace zm {
 
 namespace {
@@ -285,18 +287,24 @@ void finish_subpacket(Decoder &d, Event &ev)
 
 // Takes the run of plain bytes at p into the subpacket buffer; returns how
 // many it took. Plain means not ZDLE and not flow control.
+struct PlainTable {
+    bool special[256] = {};
+    constexpr PlainTable()
+    {
+        for (int c : {int(ZDLE), int(XON), int(XOFF), XON | 0x80, XOFF | 0x80})
+            special[c] = true;
+    }
+};
+constexpr PlainTable plain_table;
+
 size_t take_plain(Decoder &d, const uint8_t *p, size_t n)
 {
     size_t room = d.buf.size() - d.len;
+    size_t lim = n < room ? n : room;
     size_t i = 0;
-    uint8_t *o = d.buf.data() + d.len;
-    while (i < n && i < room) {
-        uint8_t c = p[i];
-        if (c == ZDLE || is_flow(c))
-            break;
-        o[i] = c;
+    while (i < lim && !plain_table.special[p[i]])
         ++i;
-    }
+    std::memcpy(d.buf.data() + d.len, p, i);
     d.len += i;
     return i;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commtest.h"
+#include "zmodem_frame.h"
 
 namespace {
 
@@ -120,6 +121,58 @@ BENCHMARK(BM_Zmodem)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// The framing alone, without a line: what one core can encode and decode.
+std::vector<uint8_t> framed(size_t n)
+{
+    std::string data = make_data(Fill::Random, n, 3);
+    zm::Escaper e;
+    zm::escaper_init(e, false);
+    std::vector<uint8_t> out;
+    zm::put_bin_header(out, e, zm::make_header(zm::ZDATA, 0), true);
+    for (size_t at = 0; at < n; at += 1024)
+        zm::put_subpacket(out, e, reinterpret_cast<const uint8_t *>(data.data()) + at,
+                          std::min<size_t>(1024, n - at), zm::ZCRCG, true);
+    return out;
+}
+
+void BM_Encode(benchmark::State &state)
+{
+    std::string data = make_data(Fill::Random, 1 << 20, 3);
+    zm::Escaper e;
+    zm::escaper_init(e, false);
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        out.clear();
+        for (size_t at = 0; at < data.size(); at += 1024)
+            zm::put_subpacket(out, e, reinterpret_cast<const uint8_t *>(data.data()) + at, 1024,
+                              zm::ZCRCG, true);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+BENCHMARK(BM_Encode);
+
+void BM_Decode(benchmark::State &state)
+{
+    std::vector<uint8_t> in = framed(1 << 20);
+    zm::Decoder d;
+    zm::decoder_init(d);
+    for (auto _ : state) {
+        zm::decoder_hunt(d);
+        size_t at = 0, got = 0;
+        while (at < in.size()) {
+            zm::Event ev;
+            at += zm::decode(d, in.data() + at, in.size() - at, ev);
+            if (ev.kind == zm::EV_HEADER)
+                zm::decoder_expect_data(d);
+            got += ev.len;
+        }
+        benchmark::DoNotOptimize(got);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * (1 << 20));
+}
+BENCHMARK(BM_Decode);
 
 } // namespace
 
