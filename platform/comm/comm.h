@@ -28,9 +28,13 @@ void port_use_fd_ops(PORT *port);
 // Waits until the descriptor is readable (events POLLIN) or writable
 // (POLLOUT) or `ms` passed: > 0 ready, 0 timeout, negative failure.
 int port_poll(int fd, short events, long ms);
+// The other side of the descriptor hung up (a pty's or socket's carrier loss).
+bool port_hung_up(int fd);
 
 // The program read from the port: its next WM_COMMNOTIFY may be posted.
 void port_notify_read(PORT *port);
+// The device of the port closes: its notification stops.
+void port_notify_stop(PORT *port);
 
 // Drops the modem settings kept for a port that goes away.
 void hayes_forget(PORT *port);

@@ -155,7 +155,9 @@ int fd_flush_tx(PORT *p)
 
 int fd_modem_status(PORT *p)
 {
-    return usable(p) ? (QRX_MS_CTS | QRX_MS_DSR | QRX_MS_CD) : QRX_ERR_BAD_PORT;
+    if (!usable(p))
+        return QRX_ERR_BAD_PORT;
+    return port_hung_up(p->read_fd) ? 0 : (QRX_MS_CTS | QRX_MS_DSR | QRX_MS_CD);
 }
 
 int fd_wait_input(PORT *p, long ms)
@@ -170,6 +172,7 @@ int fd_close(PORT *p)
     if (!p)
         return QRX_ERR_BAD_PORT;
     bool owns = p->impl != nullptr;  // the fd kind keeps a non-null marker when it owns
+    port_notify_stop(p);
     if (owns) {
         if (p->read_fd >= 0)
             close(p->read_fd);
@@ -215,6 +218,12 @@ int port_poll(int fd, short events, long ms)
             return QRX_ERR_BAD_PORT;
         return 1;  // ready, or hung up / failed: the read or write tells which
     }
+}
+
+bool port_hung_up(int fd)
+{
+    struct pollfd pfd = {fd, 0, 0};
+    return poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR));
 }
 
 PORT *port_alloc(int kind)

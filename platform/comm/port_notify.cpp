@@ -16,6 +16,7 @@ struct Notify {
     long timeout_ms;
     UINT timer;          // running receive-timeout timer, 0 none
     bool watching;
+    int fd;              // the descriptor being watched
     bool posted;         // a message is outstanding until the next read
 };
 
@@ -64,8 +65,8 @@ void stop_timer(Notify *n)
 
 void stop_watch(Notify *n)
 {
-    if (n->watching && n->port->read_fd >= 0)
-        LayerUnwatchFd(n->port->read_fd);
+    if (n->watching)
+        LayerUnwatchFd(n->fd);
     n->watching = false;
 }
 
@@ -104,7 +105,8 @@ void rearm(Notify *n)
     if (n->threshold < 0 || n->watching || n->timer || n->port->read_fd < 0)
         return;
     n->posted = false;
-    n->watching = LayerWatchFd(n->port->read_fd, LAYER_FD_READ, on_readable, n) != FALSE;
+    n->fd = n->port->read_fd;
+    n->watching = LayerWatchFd(n->fd, LAYER_FD_READ, on_readable, n) != FALSE;
 }
 
 void remove(Notify *n)
@@ -117,6 +119,17 @@ void remove(Notify *n)
 }
 
 } // namespace
+
+// The port's device is closing: no watch may outlive its descriptor.
+void port_notify_stop(PORT *port)
+{
+    if (Notify *n = find(port)) {
+        stop_timer(n);
+        stop_watch(n);
+        n->threshold = -1;
+        n->hwnd = nullptr;
+    }
+}
 
 // The program read from the port: the next notification may come.
 void port_notify_read(PORT *port)
@@ -146,7 +159,7 @@ int PORTENABLECOMMNOTIFICATION(PORT *port, HWND hwnd, int rx_threshold, int tx_t
     if (!IsWindow(hwnd))
         return QRX_ERR_INVALID_PARAMETER;
     if (!n) {
-        n = new Notify{port, hwnd, rx_threshold, QRX_DEFAULT_NOTIFY_TIMEOUT_MS, 0, false, false};
+        n = new Notify{port, hwnd, rx_threshold, QRX_DEFAULT_NOTIFY_TIMEOUT_MS, 0, false, -1, false};
         table().list.push_back(n);
     } else {
         stop_timer(n);
@@ -167,7 +180,7 @@ void QrxSetNotifyTimeout(PORT *port, long milliseconds)
     Notify *n = find(port);
     if (!n) {
         // Kept, switched off, for the next PORTENABLECOMMNOTIFICATION.
-        n = new Notify{port, nullptr, -1, milliseconds, 0, false, false};
+        n = new Notify{port, nullptr, -1, milliseconds, 0, false, -1, false};
         table().list.push_back(n);
     }
     n->timeout_ms = milliseconds;

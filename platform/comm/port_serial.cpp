@@ -165,8 +165,8 @@ int serial_modem_status(PORT *p)
 {
     if (!p || p->read_fd < 0)
         return QRX_ERR_BAD_PORT;
-    if (is_pty(p))
-        return QRX_MS_CTS | QRX_MS_DSR | QRX_MS_CD;  // a pseudo-terminal counts as connected
+    if (is_pty(p))  // connected until the other side closes
+        return port_hung_up(p->read_fd) ? 0 : (QRX_MS_CTS | QRX_MS_DSR | QRX_MS_CD);
     int bits = 0;
     if (ioctl(p->read_fd, TIOCMGET, &bits) != 0)
         return QRX_ERR_IO;
@@ -178,6 +178,7 @@ int serial_close(PORT *p)
 {
     if (!p)
         return QRX_ERR_BAD_PORT;
+    port_notify_stop(p);
     if (p->read_fd >= 0)
         close(p->read_fd);
     p->read_fd = p->write_fd = -1;

@@ -199,6 +199,21 @@ TEST_F(SerialPort, NotificationAtTheThresholdOnTimeoutAndNotFlooding)
     EXPECT_EQ(QRX_SUCCESS, FREEGENERICSTRUCTURE(p));
     _FREEPORT(p);
     close(peer);
+
+    // The line hangs up: one message, the read tells, and no flood after it.
+    p = PORTOPENMSWINDOWS(2, 19200, 'N', 8, 1);
+    ASSERT_EQ(QRX_SUCCESS, p->status);
+    ASSERT_EQ(QRX_SUCCESS, PORTENABLECOMMNOTIFICATION(p, hwnd, 100, -1, 0));
+    pair.stop();
+    got = notifications(300);
+    EXPECT_EQ(1u, got.size());
+    EXPECT_EQ(QRX_ERR_HANGUP, p->read_buffer(p, buf, sizeof buf));
+    EXPECT_EQ(0, GETCD(p));  // the carrier of a pseudo-terminal goes with its other side
+    EXPECT_TRUE(notifications(300).empty());
+    // Closed with notification still on: the watch goes with the device.
+    EXPECT_EQ(QRX_SUCCESS, p->port_close(p));
+    EXPECT_TRUE(notifications(100).empty());
+    _FREEPORT(p);
     DestroyWindow(hwnd);
 }
 
