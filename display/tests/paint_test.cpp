@@ -183,3 +183,47 @@ TEST(Paint, BarsAboveMoveTheTextDown)
 }
 
 } // namespace
+
+namespace {
+
+// Any buffer contents, any state and any rectangle paint without reading or
+// writing outside the buffer (the sanitizer build checks the accesses).
+TEST(Paint, AnyContentsAndRectanglesStayInTheBuffer)
+{
+    TerminalOptions o;
+    o.rows = 64;
+    o.cols = 180;
+    o.fontHeight = 8;
+    Terminal t(o);
+    unsigned seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < SCREEN_CELLS; ++i) {
+        t.tty->chars[i] = BYTE(next());
+        t.tty->attrs[i] = DWORD(next()) | (DWORD(next()) << 24);
+    }
+    const SHORT types[] = {1, 3, 6, 11, 20, 21};
+    for (int round = 0; round < 200; ++round) {
+        t.st->emulation_type = types[next() % 6];
+        t.st->linedraw_type = SHORT(next() % 7);
+        t.st->ansi_linedraw_type = SHORT(next() % 7);
+        t.st->ansi_flags = SHORT(next() & 0x3F);
+        t.st->oem_linedraw = SHORT(next() & 1);
+        t.st->g0_uk = SHORT((next() & 7) == 0);
+        t.st->h_offset = SHORT(int(next() % 400) - 100);
+        t.tty->cols = SHORT(next() % 181);
+        int r0 = int(next() % 80) - 8, r1 = int(next() % 80) - 8;
+        int c0 = int(next() % 220) - 20, c1 = int(next() % 220) - 20;
+        HDC dc = GetDC(t.hwnd);
+        REFRESHSCREEN(t.hwnd, dc, t.tty, r0, r1, c0, c1, int(next() & 1), int(next() & 1));
+        ReleaseDC(t.hwnd, dc);
+        t.tty->caret_row = SHORT(int(next() % 80) - 8);
+        t.tty->caret_col = SHORT(int(next() % 220) - 20);
+        WRITESCREEN(int(next()), DWORD(next()), t.tty);
+    }
+    SUCCEED();
+}
+
+} // namespace
