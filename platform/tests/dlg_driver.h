@@ -81,6 +81,9 @@ inline void click(HWND h)
     PostMessage(h, WM_LBUTTONUP, 0, at);
 }
 
+// The dialog that holds a control.
+inline HWND dlg_of(HWND ctl) { return ctl ? GetParent(ctl) : nullptr; }
+
 inline std::string class_of(HWND h)
 {
     char c[64] = "";
