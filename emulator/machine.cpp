@@ -354,6 +354,21 @@ static void csi_byte(EmulatorState *st, TtyInfo *tty, BYTE b)
     }
 }
 
+// Bytes of a control sequence while the machine stays in it; stops after a
+// byte a handler took, so that a mode it starts sees the next byte.
+static int csi_run(EmulatorState *st, TtyInfo *tty, const BYTE *p, int n)
+{
+    int i = 0;
+    while (i < n && st->parse_state == PS_CSI) {
+        BYTE b = p[i++];
+        int param = (b >= '0' && b <= '9') || b == ';' || b == '?' || b == '>';
+        csi_byte(st, tty, b);
+        if (!param)
+            break;
+    }
+    return i;
+}
+
 static int escape_byte(EmulatorState *st, TtyInfo *tty, const BYTE *p, int n)
 {
     int used = 0;
@@ -440,6 +455,13 @@ int WINAPI SETEMULATORDATA(TtyInfo *tty, const BYTE *data, int length)
                     used = 0;
                     break;
                 }
+                if (b == C0_ESC) {
+                    // Nothing moved or changed yet.
+                    st->parse_state = PS_ESCAPE;
+                    st->slide_ok = 0;
+                    emu_normalize_screen(tty);
+                    break;
+                }
                 ground_control(st, tty, b);
             } else if (is_c1(st, b)) {
                 c1_control(st, tty, b);
@@ -460,7 +482,7 @@ int WINAPI SETEMULATORDATA(TtyInfo *tty, const BYTE *data, int length)
             used = escape_byte(st, tty, p, n);
             break;
         case PS_CSI:
-            csi_byte(st, tty, b);
+            used = csi_run(st, tty, p, n);
             break;
         default:
             used = seq_state(st, tty, p, n);

@@ -51,7 +51,19 @@ int WINAPI SETEMULATORMODE(EmulatorState *st, int type)
     return 1;
 }
 
+// Every parameter written since the last reset has an index up to
+// param_count, so only those need clearing; the rest are still omitted.
 void emu_params_reset(EmulatorState *st)
+{
+    int last = st->param_count;
+    if (last < 0 || last >= EMU_PARAMS)
+        last = EMU_PARAMS - 1;
+    for (int i = 0; i <= last; i++)
+        st->params[i] = PARAM_OMITTED;
+    st->param_count = 0;
+}
+
+static void params_clear_all(EmulatorState *st)
 {
     for (int i = 0; i < EMU_PARAMS; i++)
         st->params[i] = PARAM_OMITTED;
@@ -84,7 +96,7 @@ void emu_reset(EmulatorState *st, TtyInfo *tty)
     st->term_cols = st->default_cols;
     st->top_margin = 0;
 
-    st->param_count = 0;
+    params_clear_all(st);
     st->h_offset = 0;
     st->parse_state = PS_GROUND;
     st->zmodem_detect = 0;
