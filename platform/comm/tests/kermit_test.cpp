@@ -131,9 +131,11 @@ std::string make_files(const TempDir& in, std::string* list, std::vector<std::st
   return *list;
 }
 
-void expect_files(const TempDir& out) {
+// C-Kermit converts names by default: blanks to '_', and upper case when it
+// sends; `convert` gives the name it uses.
+void expect_files(const TempDir& out, std::string (*convert)(std::string) = nullptr) {
   for (const Content& f : contents()) {
-    const std::string got = read_file(out.file(f.name));
+    const std::string got = read_file(out.file(convert ? convert(f.name) : f.name));
     EXPECT_TRUE(got == f.data) << f.name << ": " << got.size() << " bytes, want " << f.data.size();
   }
 }
@@ -236,7 +238,13 @@ TEST(Kermit, CKermitBothWaysOnALine) {
       EXPECT_EQ(run_with_peer(&ours, argv, line.a, line.b, in.path()), 0);
     }
     EXPECT_EQ(ours.result, 0);
-    expect_files(out);
+    expect_files(out, we_send ? [](std::string n) {
+      for (char& c : n) c = c == ' ' ? '_' : c;
+      return n;
+    } : [](std::string n) {
+      for (char& c : n) c = c == ' ' ? '_' : static_cast<char>(toupper(static_cast<unsigned char>(c)));
+      return n;
+    });
   }
 }
 
