@@ -413,8 +413,10 @@ int WINAPI SETEMULATORDATA(TtyInfo *tty, const BYTE *data, int length)
     if (!tty || !valid_record(tty) || (!data && length > 0))
         return 0;
     EmulatorState *st = tty->emulator_state;
-    if (st->param_count < 0 || st->param_count > kMaxParamIndex)
-        st->param_count = 0;
+    if (st->param_count < 0 || st->param_count > kMaxParamIndex) {
+        st->param_count = kMaxParamIndex; // clears them all
+        emu_params_reset(st);
+    }
     const BYTE *p = data;
     int n = length < 0 ? 0 : length;
 
