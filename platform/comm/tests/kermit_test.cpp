@@ -253,3 +253,38 @@ TEST(Kermit, UnknownOptionFailsAtOnce) {
   EXPECT_EQ(_KERMITRECEIVEWITHOPTIONS(nullptr, nullptr, nullptr, XFER_OPT_RESUME, 0), QRX_ERR_INVALID_PARAMETER);
   EXPECT_EQ(_KERMITRECEIVEWITHOPTIONS(nullptr, nullptr, nullptr, XFER_OPT_KERMIT, 0), QRX_ERR_BAD_PORT);
 }
+
+TEST(Kermit, DamagedLineNeverYieldsAWrongFileReportedAsReceived) {
+  const std::string data = random_bytes(20000, 4) + control_runs();
+  int whole = 0;
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    for (bool classic : {false, true}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (classic ? " classic" : " long"));
+      TempDir in, out;
+      write_file(in.file("f"), data);
+      FaultyLine line(seed, classic ? 3000 : 6000);
+      End tx, rx;
+      tx.engine = &kermit_send_engine;
+      tx.files = in.file("f");
+      rx.engine = &kermit_receive_engine;
+      rx.dir = out.path();
+      tx.tune = rx.tune = [](void* s) {
+        Timing t;
+        t.packet_wait = 300;
+        t.first_wait = 5000;
+        t.retries = 20;
+        set_timing(s, t);
+      };
+      tx.options.kermit_classic = rx.options.kermit_classic = classic;
+      std::thread a([&] { run_end(&tx, line.our_a); });
+      std::thread b([&] { run_end(&rx, line.our_b); });
+      a.join();
+      b.join();
+      if (rx.result == 0) {
+        ++whole;
+        EXPECT_TRUE(read_file(out.file("f")) == data);
+      }
+    }
+  }
+  EXPECT_GT(whole, 8);  // the retries do recover from most faults
+}

@@ -1,7 +1,6 @@
 // XMODEM and YMODEM over a line that drops and damages bytes: every run ends
 // with the whole file or with a failure, never a short or wrong file reported
 // as received.
-#include <atomic>
 #include <thread>
 
 #include "../xmodem_engine.h"
@@ -24,52 +23,6 @@ void fast(void* state, bool sender) {
 }
 void fast_send(void* s) { fast(s, true); }
 void fast_receive(void* s) { fast(s, false); }
-
-// Copies bytes between two descriptors, dropping or flipping one now and then.
-struct FaultyLine {
-  int our_a, our_b;      // what the two ends use
-  int relay_a, relay_b;  // the relay's sides
-  std::atomic<bool> stop{false};
-  std::thread thread;
-  unsigned seed;
-  int one_in;  // a fault every `one_in` bytes on average
-
-  FaultyLine(unsigned s, int rate) : seed(s), one_in(rate) {
-    int p[2], q[2];
-    socket_pair(p);
-    socket_pair(q);
-    our_a = p[0];
-    relay_a = p[1];
-    our_b = q[0];
-    relay_b = q[1];
-    thread = std::thread([this] { run(); });
-  }
-  ~FaultyLine() {
-    stop = true;
-    thread.join();
-    for (int fd : {our_a, our_b, relay_a, relay_b}) ::close(fd);
-  }
-  void run() {
-    std::mt19937 gen(seed);
-    pollfd p[2] = {{relay_a, POLLIN, 0}, {relay_b, POLLIN, 0}};
-    uint8_t buf[4096];
-    while (!stop) {
-      if (::poll(p, 2, 20) <= 0) continue;
-      for (int i = 0; i < 2; ++i) {
-        if (!(p[i].revents & POLLIN)) continue;
-        ssize_t n = ::read(p[i].fd, buf, sizeof buf);
-        if (n <= 0) return;
-        std::string out;
-        for (ssize_t k = 0; k < n; ++k) {
-          unsigned r = gen() % static_cast<unsigned>(one_in);
-          if (r == 0) continue;                                        // dropped
-          out += static_cast<char>(r == 1 ? buf[k] ^ (1u << (gen() % 8)) : buf[k]);  // damaged
-        }
-        fd_write(&p[1 - i].fd, reinterpret_cast<const BYTE*>(out.data()), out.size());
-      }
-    }
-  }
-};
 
 }  // namespace
 
