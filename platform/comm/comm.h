@@ -11,6 +11,7 @@
 // What the program set for the whole library (one record, one process).
 struct CommSettings {
     PORT_IDLE_FUNCTION_PTR port_idle = nullptr;
+    bool in_port_idle = false;  // the idle function writing to a stalled port must not recurse
     XFER_FILE_OPEN_FUNCTION file_open = nullptr;
     unsigned rx_size = 8192;
     unsigned tx_size = 2048;

@@ -9,10 +9,15 @@ CommSettings &comm_settings()
 
 int comm_port_idle(PORT *port)
 {
-    PORT_IDLE_FUNCTION_PTR fn = comm_settings().port_idle;
-    if (!fn)
+    CommSettings &cs = comm_settings();
+    if (!cs.port_idle || cs.in_port_idle)
         return QRX_SUCCESS;
-    return fn(port) == QRX_ERR_USER_ABORT ? QRX_ERR_USER_ABORT : QRX_SUCCESS;
+    // The program's function writes the ZMODEM cancel itself; a write that
+    // waits inside it must not call it again.
+    cs.in_port_idle = true;
+    int rc = cs.port_idle(port);
+    cs.in_port_idle = false;
+    return rc == QRX_ERR_USER_ABORT ? QRX_ERR_USER_ABORT : QRX_SUCCESS;
 }
 
 void SETPORTIDLEFUNCTIONPTR(PORT_IDLE_FUNCTION_PTR function)

@@ -310,8 +310,10 @@ void CALLBACK stop_idle(XFER *x)
     if (++g_idle_calls == 3)
         x->status = QRX_XFER_ABORTED;
 }
-int CALLBACK abandon_port_idle(PORT *)
+// As the program's does for a ZMODEM send: the cancel bytes, then -16.
+int CALLBACK abandon_port_idle(PORT *port)
 {
+    WRITESTRING(port, "\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18\b\b\b\b\b\b\b\b\b\b", 20);
     return QRX_ERR_USER_ABORT;
 }
 
@@ -332,6 +334,9 @@ TEST(XferDriver, CancelFromFtIdleAndFromThePortIdleFunction)
     SETPORTIDLEFUNCTIONPTR(abandon_port_idle);
     call.idle = nullptr;
     EXPECT_EQ(QRX_ERR_USER_ABORT, xfer_call(&call));
+    char cancel[32] = {};
+    EXPECT_EQ(20, read(fds[1], cancel, sizeof cancel));
+    EXPECT_EQ(std::string(10, '\x18') + std::string(10, '\b'), std::string(cancel, 20));
     EXPECT_EQ(QRX_ERR_USER_ABORT, READCHARTIMED(p, 5000));
     SETPORTIDLEFUNCTIONPTR(nullptr);
     EXPECT_EQ(QRX_ERR_TIMEOUT, READCHARTIMED(p, 50));
