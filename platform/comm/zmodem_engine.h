@@ -17,7 +17,7 @@ struct Timing {
     int fin_tries = 2;
     DWORD oo_wait = 1000;       // receiver: for the sender's "OO", which lrzsz may lose on exit
     int max_restarts = 30;      // ZRPOS restarts at one position before giving up
-    DWORD resync_wait = 2000;   // receiver: for the sender's restart after a ZRPOS
+    DWORD resync_wait = 2000;   // receiver: quiet line before repeating a ZRPOS
 };
 
 // Sizes of the sender (the write-up's 1024-byte subpackets; the window when

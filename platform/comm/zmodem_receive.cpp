@@ -93,7 +93,7 @@ int put_zrinit(Receiver &r)
 // ZDATA at that position arrives, what is still on the line from before is
 // ignored: answering each stale header with another ZRPOS would restart the
 // sender again and again while its old data drains (a socket buffer holds
-// megabytes, and no purge calls it back). Only the resync wait asks again.
+// megabytes, and no purge calls it back). Only a quiet line asks again.
 int put_zrpos(Receiver &r, DWORD now)
 {
     r.out.insert(r.out.end(), r.attn.begin(), r.attn.end());
@@ -398,6 +398,8 @@ int receive_feed(void *state, const BYTE *data, size_t n, DWORD now)
     Receiver &r = *static_cast<Receiver *>(state);
     if (r.phase == R_OO) // whatever follows our ZFIN ("OO" or nothing) ends the call
         return finish(r);
+    if (r.resync) // old data still draining: ask again only once the line is quiet
+        r.deadline = now + r.t.resync_wait;
     size_t at = 0;
     while (at < n) {
         Event ev;

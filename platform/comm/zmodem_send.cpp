@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -210,10 +209,7 @@ int on_zrpos(Sender &z, uint32_t at, DWORD now)
             z.restarts = 1;
         }
     }
-    int rc = start_data(z, at, now);
-    if (rc < 0)
-        return rc;
-    return rc;
+    return start_data(z, at, now);
 }
 
 // The CRC-32 of the first `n` bytes of the file (all when n is 0), for a

@@ -139,6 +139,12 @@ TEST(ZmodemLink, DamagedLineEndsByteExactOrNegative)
         cases.push_back({"corrupt", corrupt});
         cases.push_back({"drop+corrupt+delay", mixed});
     }
+    // a line that holds seconds of old data after each restart
+    LinkFaults deep;
+    deep.corrupt = 2e-5;
+    deep.delay_ms = 4000;
+    deep.bytes_per_ms = 50;
+    cases.push_back({"long delay", deep});
     LinkFaults hopeless;
     hopeless.corrupt = 0.02;
     cases.push_back({"hopeless", hopeless, false});

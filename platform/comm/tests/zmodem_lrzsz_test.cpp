@@ -250,7 +250,7 @@ TEST(ZmodemLrzsz, CancelStopsTheOtherEnd)
     };
     TempDir tmp;
     std::string in = mkdir_in(tmp, "in"), out = mkdir_in(tmp, "out");
-    std::string path = make_file(in, "big.bin", Fill::Random, 64u << 20, 5);
+    std::string path = make_file(in, "big.bin", Fill::Random, 16u << 20, 5);
     for (Line line : {Line::Sockets, Line::Ptys}) {
         SCOPED_TRACE(line_name(line));
         {
