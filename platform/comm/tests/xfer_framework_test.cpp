@@ -371,6 +371,27 @@ TEST(PeerHarness, SocketAndPtyCarryBytesBothWays)
     }
 }
 
+// Over a pty the peer gets it as its controlling terminal: C-Kermit, which
+// refuses to run without one, starts sending (a Send-Init packet, SOH first).
+TEST(PeerHarness, CKermitRunsOnThePty)
+{
+    TempDir dir;
+    std::string file = make_file(dir.path(), "k.txt", Fill::Text, 100);
+    int status = 0;
+    int first = -1;
+    run_with_peer(true, {peer_path("kermit"), "-i", "-s", file}, dir.path(), dir.path(),
+                  [&](PORT *p) {
+                      for (int c; (c = READCHARTIMED(p, 10000)) >= 0;)
+                          if (c == 0x01) {
+                              first = c;
+                              break;
+                          }
+                      return 0;
+                  },
+                  &status, 100);
+    EXPECT_EQ(0x01, first) << read_file(dir.file("peer.log"));
+}
+
 TEST(LinkSimulator, DelaysAndDropsReachTheEngines)
 {
     TempDir dir;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,7 +20,7 @@
 namespace {
 
 pid_t spawn(const std::vector<std::string> &argv, int in_fd, int out_fd, const std::string &cwd,
-            const std::string &log_path)
+            const std::string &log_path, bool controlling_tty = false)
 {
     std::vector<char *> args;
     for (const std::string &a : argv)
@@ -29,7 +30,14 @@ pid_t spawn(const std::vector<std::string> &argv, int in_fd, int out_fd, const s
     if (pid != 0)
         return pid;
     // Child: only async-signal-safe calls from here on.
-    setpgid(0, 0);
+    if (controlling_tty) {
+        // A session of its own with the pty as its terminal (C-Kermit wants one).
+        setsid();
+        if (in_fd >= 0)
+            ioctl(in_fd, TIOCSCTTY, 0);
+    } else {
+        setpgid(0, 0);
+    }
     if (in_fd >= 0)
         dup2(in_fd, 0);
     if (out_fd >= 0)
@@ -104,11 +112,11 @@ std::string peer_path(const std::string &name)
 }
 
 bool Peer::start(const std::vector<std::string> &argv, int fd, const std::string &cwd,
-                 const std::string &log_path)
+                 const std::string &log_path, bool controlling_tty)
 {
     if (argv.empty() || access(argv[0].c_str(), X_OK) != 0)
         return false;
-    pid = spawn(argv, fd, fd, cwd, log_path);
+    pid = spawn(argv, fd, fd, cwd, log_path, controlling_tty && isatty(fd));
     return pid > 0;
 }
 
@@ -161,7 +169,7 @@ int run_with_peer(bool over_pty, const std::vector<std::string> &peer_argv, cons
     Peer peer;
     int rc = QRX_ERR_OPEN;
     if (peer_fd >= 0 && port && port->status == QRX_SUCCESS &&
-        peer.start(peer_argv, peer_fd, peer_cwd, dir + "/peer.log")) {
+        peer.start(peer_argv, peer_fd, peer_cwd, dir + "/peer.log", over_pty)) {
         close(peer_fd);  // the peer has its copy: its exit is seen as a hang-up
         peer_fd = -1;
         rc = ours(port);

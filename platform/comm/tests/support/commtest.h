@@ -34,11 +34,13 @@ std::string peer_path(const std::string &name);
 
 // A peer program running with its standard input and output on `fd` (one end
 // of a socket pair, or a pty opened by the caller) and standard error in
-// `log_path` (may be empty: /dev/null), in directory `cwd`.
+// `log_path` (may be empty: /dev/null), in directory `cwd`. With
+// `controlling_tty` and a pty, the pty becomes its controlling terminal
+// (C-Kermit needs one); run_with_peer does that over a pty.
 struct Peer {
     pid_t pid = -1;
     bool start(const std::vector<std::string> &argv, int fd, const std::string &cwd,
-               const std::string &log_path = "");
+               const std::string &log_path = "", bool controlling_tty = false);
     // Exit status, or -1 when it had to be killed after `ms`.
     int wait(int ms = 30000);
     ~Peer();
