@@ -224,3 +224,49 @@ INSTANTIATE_TEST_SUITE_P(Data, Cases, ::testing::ValuesIn(all_cases()), case_nam
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Cases);
 
 } // namespace
+
+namespace {
+
+TEST(ReplayArgs, BadOptionsAreRefusedWithAMessage)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {"--rows"}, {"--rows", "0"}, {"--rows", "65"}, {"--cols", "181"}, {"--emulation", "x"},
+        {"--scrollback", "-1"}, {"--chunk", "0"}, {"--colour"},
+    };
+    for (const auto &args : bad) {
+        ReplayOptions o;
+        std::vector<std::string> files;
+        std::string error;
+        EXPECT_FALSE(replay_parse_args(args, &o, &files, &error)) << args[0];
+        EXPECT_NE(error.find(args[0]), std::string::npos) << error;
+    }
+    ReplayOptions o;
+    std::vector<std::string> files;
+    std::string error;
+    ASSERT_TRUE(replay_parse_args({"--rows", "64", "--cols", "180", "--hex", "a", "b"}, &o, &files, &error));
+    EXPECT_EQ(o.rows, 64);
+    EXPECT_EQ(o.cols, 180);
+    EXPECT_TRUE(o.hex);
+    EXPECT_EQ(files, (std::vector<std::string>{"a", "b"}));
+    // An emulation code the library does not know is a run error.
+    o.emulation = 8;
+    std::string report;
+    EXPECT_FALSE(replay_run(o, {"x"}, &report, &error));
+    EXPECT_NE(error, "");
+}
+
+TEST(ReplayReport, NotificationsHistoryHexAndAttributes)
+{
+    ReplayOptions o;
+    o.rows = 2;
+    o.cols = 3;
+    o.hex = o.attrs = o.history = true;
+    std::string report, error;
+    ASSERT_TRUE(replay_run(o, {"\x1b[c", "a\r\n\x07\x1b[31mb"}, &report, &error)) << error;
+    // The reply's text is the reports' business; its ESC is written \x1b.
+    EXPECT_EQ(report.rfind("notify 921 \"\\x1b[?", 0), 0u) << report;
+    EXPECT_NE(report.find("c\"\nnotify 922 1\nh 610000\nh 00000007 00000007 00000007\ncursor 1 1\n"), std::string::npos)
+        << report;
+}
+
+} // namespace
