@@ -39,3 +39,5 @@
 #define IDM_SENDTEXT 213
 #define IDM_SENDBIN 214
 #define IDM_DIAL 220
+
+#define IDC_TABS 314
