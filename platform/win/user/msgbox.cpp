@@ -15,12 +15,7 @@
 namespace {
 
 const char BOX_CLASS[] = "#32770";
-const char BUTTON_CLASS[] = "PlovanPushButton";
 constexpr int BOX_STATE = 8;    // DWL_USER: the box's record
-constexpr int BUTTON_FLAGS = 0; // window word: pressed and default bits
-constexpr WORD BUTTON_PRESSED = 1;
-constexpr WORD BUTTON_DEFAULT = 2;
-constexpr WORD BN_CLICKED_CODE = 0;
 
 constexpr int MARGIN = 12;
 constexpr int BUTTON_W = 64;
@@ -69,145 +64,15 @@ LPCSTR icon_for(UINT flags)
 
 BoxState *state_of(HWND box) { return (BoxState *)GetWindowLong(box, BOX_STATE); }
 
-// ---- the push button ----------------------------------------------------------
-
-void draw_button(HWND hwnd, HDC dc)
-{
-    RECT r;
-    GetClientRect(hwnd, &r);
-    WORD flags = WORD(GetWindowWord(hwnd, BUTTON_FLAGS));
-    bool pressed = flags & BUTTON_PRESSED;
-    bool is_default = flags & BUTTON_DEFAULT;
-    bool focused = GetFocus() == hwnd;
-    HBRUSH frame = syscolor_brush(COLOR_WINDOWFRAME);
-    FillRect(dc, &r, syscolor_brush(COLOR_WINDOW));
-    // The rounded black frame of Windows 3.1: corners left out.
-    RECT face = r;
-    int border = is_default ? 2 : 1;
-    RECT edges[4] = {{r.left + 1, r.top, r.right - 1, r.top + border},
-                     {r.left + 1, r.bottom - border, r.right - 1, r.bottom},
-                     {r.left, r.top + 1, r.left + border, r.bottom - 1},
-                     {r.right - border, r.top + 1, r.right, r.bottom - 1}};
-    for (const RECT &e : edges)
-        FillRect(dc, &e, frame);
-    InflateRect(&face, -border, -border);
-    FillRect(dc, &face, syscolor_brush(COLOR_BTNFACE));
-    HBRUSH light = syscolor_brush(COLOR_BTNHIGHLIGHT), shadow = syscolor_brush(COLOR_BTNSHADOW);
-    if (pressed) {
-        RECT t = {face.left, face.top, face.right, face.top + 1}, l = {face.left, face.top, face.left + 1, face.bottom};
-        FillRect(dc, &t, shadow);
-        FillRect(dc, &l, shadow);
-    } else {
-        RECT t = {face.left, face.top, face.right - 1, face.top + 2};
-        RECT l = {face.left, face.top, face.left + 2, face.bottom - 1};
-        RECT b = {face.left + 1, face.bottom - 2, face.right, face.bottom};
-        RECT rr = {face.right - 2, face.top + 1, face.right, face.bottom};
-        FillRect(dc, &t, light);
-        FillRect(dc, &l, light);
-        FillRect(dc, &b, shadow);
-        FillRect(dc, &rr, shadow);
-    }
-    char label[64];
-    int n = GetWindowText(hwnd, label, sizeof label);
-    RECT text = face;
-    if (pressed)
-        OffsetRect(&text, 1, 1);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    DrawText(dc, label, n, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    if (focused) {
-        // The dotted focus rectangle around the label.
-        RECT calc = text;
-        DrawText(dc, label, n, &calc, DT_CALCRECT | DT_SINGLELINE);
-        int w = calc.right - calc.left, h = calc.bottom - calc.top;
-        RECT f = {(text.left + text.right - w) / 2 - 2, (text.top + text.bottom - h) / 2 - 1, 0, 0};
-        f.right = f.left + w + 4;
-        f.bottom = f.top + h + 2;
-        COLORREF c = GetSysColor(COLOR_BTNTEXT);
-        for (int x = f.left; x < f.right; x += 2) {
-            SetPixel(dc, x, f.top, c);
-            SetPixel(dc, x, f.bottom - 1, c);
-        }
-        for (int y = f.top; y < f.bottom; y += 2) {
-            SetPixel(dc, f.left, y, c);
-            SetPixel(dc, f.right - 1, y, c);
-        }
-    }
-}
-
-void set_button_flag(HWND hwnd, WORD flag, bool on)
-{
-    WORD flags = WORD(GetWindowWord(hwnd, BUTTON_FLAGS));
-    WORD next = on ? WORD(flags | flag) : WORD(flags & ~flag);
-    if (next != flags) {
-        SetWindowWord(hwnd, BUTTON_FLAGS, next);
-        InvalidateRect(hwnd, nullptr, FALSE);
-    }
-}
+// ---- the buttons: the standard BUTTON class -----------------------------------
 
 void click(HWND button)
 {
     HWND parent = GetParent(button);
-    SendMessage(parent, WM_COMMAND, WPARAM(GetDlgCtrlID(button)), MAKELPARAM(LOWORD(button), BN_CLICKED_CODE));
+    SendMessage(parent, WM_COMMAND, WPARAM(GetDlgCtrlID(button)), MAKELPARAM(LOWORD(button), BN_CLICKED));
 }
 
-bool inside(HWND hwnd, LPARAM lp)
-{
-    RECT r;
-    GetClientRect(hwnd, &r);
-    POINT p = {short(LOWORD(lp)), short(HIWORD(lp))};
-    return PtInRect(&r, p);
-}
-
-LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
-{
-    switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc)
-            draw_button(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND: return 1;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        SetFocus(hwnd);
-        SetCapture(hwnd);
-        set_button_flag(hwnd, BUTTON_PRESSED, true);
-        return 0;
-    case WM_MOUSEMOVE:
-        if (GetCapture() == hwnd)
-            set_button_flag(hwnd, BUTTON_PRESSED, inside(hwnd, lp));
-        return 0;
-    case WM_LBUTTONUP: {
-        bool was_pressed = GetWindowWord(hwnd, BUTTON_FLAGS) & BUTTON_PRESSED;
-        if (GetCapture() == hwnd)
-            ReleaseCapture();
-        set_button_flag(hwnd, BUTTON_PRESSED, false);
-        if (was_pressed && inside(hwnd, lp))
-            click(hwnd);
-        return 0;
-    }
-    case WM_KEYDOWN:
-        if (wp == VK_SPACE && !(lp & (1L << 30)))
-            set_button_flag(hwnd, BUTTON_PRESSED, true);
-        return 0;
-    case WM_KEYUP:
-        if (wp == VK_SPACE && (GetWindowWord(hwnd, BUTTON_FLAGS) & BUTTON_PRESSED)) {
-            set_button_flag(hwnd, BUTTON_PRESSED, false);
-            click(hwnd);
-        }
-        return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
-    default: return DefWindowProc(hwnd, msg, wp, lp);
-    }
-}
+bool is_default(HWND button) { return (GetWindowLong(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
 
 // ---- the box -----------------------------------------------------------------
 
@@ -227,7 +92,7 @@ void paint_box(HWND box, HDC dc)
 void focus_button(BoxState *s, HWND button)
 {
     for (HWND b : s->buttons)
-        set_button_flag(b, BUTTON_DEFAULT, b == button);
+        SendMessage(b, BM_SETSTYLE, b == button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     SetFocus(button);
 }
 
@@ -281,7 +146,7 @@ bool box_key(HWND box, BoxState *s, const MSG &m)
             HWND target = it != s->buttons.end() ? *it : nullptr;
             if (!target)
                 for (HWND b : s->buttons)
-                    if (GetWindowWord(b, BUTTON_FLAGS) & BUTTON_DEFAULT)
+                    if (is_default(b))
                         target = b;
             if (target)
                 click(target);
@@ -361,20 +226,6 @@ std::vector<HWND> windows_to_disable(HWND owner, UINT flags)
 
 } // namespace
 
-void msgbox_register_classes()
-{
-    // The box's class "#32770" is the dialog manager's; each box is
-    // subclassed to box_proc when made.
-    WNDCLASS wc{};
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-    wc.lpfnWndProc = button_proc;
-    wc.cbWndExtra = 2;
-    wc.lpszClassName = BUTTON_CLASS;
-    RegisterClass(&wc);
-}
-
 int MessageBox(HWND parent, LPCSTR text, LPCSTR caption, UINT flags)
 {
     user_start();
@@ -432,7 +283,7 @@ int MessageBox(HWND parent, LPCSTR text, LPCSTR caption, UINT flags)
     int bx = (cw - row) / 2, by = ch - MARGIN - BUTTON_H;
     size_t def = std::min<size_t>((flags & MB_DEFMASK) >> 8, defs.size() - 1);
     for (size_t i = 0; i < defs.size(); ++i) {
-        HWND b = CreateWindow(BUTTON_CLASS, defs[i].label, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+        HWND b = CreateWindow("BUTTON", defs[i].label, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                               bx + int(i) * (BUTTON_W + BUTTON_GAP), by, BUTTON_W, BUTTON_H, box,
                               (HMENU)(uintptr_t)defs[i].id, nullptr, nullptr);
         if (b)

@@ -1,7 +1,6 @@
 #include "backend.h"
 #include "userstate.h"
 
-void msgbox_register_classes();
 void dlg_register_class();
 void ctl_register_classes();
 
@@ -17,5 +16,4 @@ void user_start()
     backend_start();
     ctl_register_classes();
     dlg_register_class();
-    msgbox_register_classes();
 }
