@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "commtest.h"
@@ -104,6 +106,34 @@ TEST_F(NetPort, ShortReadsAndWritesAreMinusEight)
     EXPECT_EQ(QRX_ERR_BAD_PORT, _XFERCLOSE(nullptr));
     EXPECT_EQ(nullptr, XFEROPEN(nullptr, 0, 102, test_netio));
     EXPECT_EQ(nullptr, XFEROPEN(nullptr, 0, XFER_NET_RAW, nullptr));
+}
+
+// A ZMODEM transfer between two network ports in telnet mode: every 255 of
+// the file is doubled on the wire and arrives once.
+TEST_F(NetPort, ZmodemThroughTelnetPortsKeepsEvery255)
+{
+    TempDir dir;
+    std::string src = make_file(dir.path(), "ff.bin", Fill::SpecialRuns, 200000);
+    ASSERT_EQ(0, mkdir(dir.file("in").c_str(), 0700));
+    pid_t child = fork();
+    if (child == 0) {
+        PORT *tx = XFEROPEN(nullptr, (UINT)fds[1], XFER_NET_TELNET, test_netio);
+        int rc = _ZMODEMSENDWITHOPTIONS(tx, src.c_str(), nullptr, nullptr, 0);
+        _XFERCLOSE(tx);
+        _exit(rc >= 0 ? 0 : 1);
+    }
+    char old[4096];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    ASSERT_EQ(0, chdir(dir.file("in").c_str()));
+    port = XFEROPEN(nullptr, (UINT)fds[0], XFER_NET_TELNET, test_netio);
+    int rc = _ZMODEMRECEIVEWITHOPTIONS(port, nullptr, nullptr, 0);
+    ASSERT_EQ(0, chdir(old));
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_GE(rc, 0);
+    EXPECT_EQ(0, status);
+    std::string why;
+    EXPECT_TRUE(same_file(src, dir.file("in/ff.bin"), &why)) << why;
 }
 
 } // namespace
