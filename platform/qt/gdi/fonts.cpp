@@ -155,6 +155,8 @@ void RealFont::rasterise(BYTE c)
     g.left = -pad;
     g.mask = QImage(std::max(1, w), h, QImage::Format_Alpha8);
     g.mask.fill(0);
+    g.width = g.mask.width();
+    g.height = g.mask.height();
     unsigned u = unicode[c];
     if (control_char(charset, u) || u == 0x20 || u == 0xA0)
         return;

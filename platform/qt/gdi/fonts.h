@@ -16,6 +16,7 @@ namespace gdi {
 struct Glyph {
     QImage mask;  // Format_Alpha8, tmHeight rows, top at the cell's top
     int left = 0; // mask's x relative to the pen position
+    int width = 0, height = 0; // of the mask, kept for the drawing loops
     bool ready = false;
 };
 

@@ -2,6 +2,7 @@
 // font (TextOut, ExtTextOut), DrawText's layout and GrayString.
 #include "fonts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -56,13 +57,19 @@ void draw_glyph(const Pixels &px, const QRect &clip, const Glyph &g, int gx, int
 // blended in these colours (mask-sized rows).
 void draw_cell(const Pixels &px, const QRect &clip, const Glyph &g, int gx, int gy, const uint32_t *tinted)
 {
-    QRect r = QRect(gx, gy, g.mask.width(), g.mask.height()) & clip;
-    if (r.isEmpty())
-        return;
-    const int w = g.mask.width();
-    const int x0 = r.left(), n = r.width();
-    const uint32_t *src = tinted + (r.top() - gy) * w + (x0 - gx);
-    for (int y = r.top(); y <= r.bottom(); ++y, src += w)
+    const int w = g.width, h = g.height;
+    int x0 = gx, y0 = gy, x1 = gx + w, y1 = gy + h; // exclusive ends
+    if (x0 < clip.left() || y0 < clip.top() || x1 > clip.right() + 1 || y1 > clip.bottom() + 1) {
+        x0 = std::max(x0, clip.left());
+        y0 = std::max(y0, clip.top());
+        x1 = std::min(x1, clip.right() + 1);
+        y1 = std::min(y1, clip.bottom() + 1);
+        if (x0 >= x1 || y0 >= y1)
+            return;
+    }
+    const int n = x1 - x0;
+    const uint32_t *src = tinted + (y0 - gy) * w + (x0 - gx);
+    for (int y = y0; y < y1; ++y, src += w)
         std::memcpy(px.row(y) + x0, src, size_t(n) * sizeof(uint32_t));
 }
 
