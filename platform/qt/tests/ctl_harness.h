@@ -44,6 +44,7 @@ public:
         case WM_HSCROLL:
         case WM_VSCROLL: heard().push_back({m, wp, HIWORD(lp), LOWORD(lp)}); return 0;
         case WM_CTLCOLOR:
+            heard().push_back({m, wp, HIWORD(lp), LOWORD(lp)});
             if (ctl_brush()) {
                 SetTextColor((HDC)wp, RGB(128, 0, 0));
                 SetBkColor((HDC)wp, RGB(255, 255, 192));
