@@ -129,8 +129,12 @@ void LayerWindow::focusOutEvent(QFocusEvent *)
         activate_window(nullptr, WA_INACTIVE, true);
 }
 
+bool dragdrop_qt_event(QWindow *win, HWND top, QEvent *e);
+
 bool LayerWindow::event(QEvent *e)
 {
+    if (dragdrop_qt_event(this, hwnd_, e))
+        return true;
     switch (e->type()) {
     case QEvent::Close:
         // The desktop's close box is the system menu's Close.

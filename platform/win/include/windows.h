@@ -12,6 +12,7 @@
 #include "win/user.h"
 #include "win/dialog.h"
 #include "win/clipboard.h"
+#include "win/shellapi.h"
 #include "win/controls.h"
 #include "win/task.h"
 #include "win/layer.h"
