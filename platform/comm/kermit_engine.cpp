@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <new>
 
 #include "kermit_engine.h"
@@ -14,7 +15,17 @@
 namespace kermit {
 namespace {
 
+constexpr int kWindow = 8;
+
 enum class St { Init, File, Attr, Data, Eof, Break, Done };
+
+// A data packet sent and not yet acknowledged (sliding windows, chapter 9).
+struct Slot {
+  int seq;
+  std::string packet;
+  bool acked;
+  long bytes;
+};
 
 struct Engine {
   XferSession* s;
@@ -39,7 +50,15 @@ struct Engine {
   std::string pending;  // sender: bytes read but not yet packed
   bool eof = false;
   bool refused = false; // a file the receiver turned down
+  std::deque<Slot> window;
+  int last_seq = 0;      // sender: the newest data packet sent
+  int nak_sent_for = -1; // receiver: the lost packet already asked for
 };
+
+void report_agreement(Engine* e) {
+  xfer_message(e->s, "Kermit: block check %d, packets up to %d, window %d%s", e->agreed.check,
+               e->agreed.max_data, e->agreed.window, e->agreed.qbin ? ", 8-bit prefix" : "");
+}
 
 int put(Engine* e, char type, const std::string& data, DWORD now) {
   Packet p;
@@ -131,31 +150,77 @@ int next_file(Engine* e, DWORD now) {
   return put(e, 'F', encode(e->agreed, reinterpret_cast<const uint8_t*>(name.data()), name.size(), &pos, 1000), now);
 }
 
-int next_data(Engine* e, DWORD now) {
-  e->seq = (e->seq + 1) & 63;
+// Sends data packets until the window is full; the end of file once every
+// packet of the file is acknowledged.
+int fill_window(Engine* e, DWORD now) {
   const size_t room = data_room(e);
-  // Encoding takes up to 3 characters a byte (and less with repeat counts):
-  // read enough that one packet can be filled.
-  while (!e->eof && e->pending.size() < room * 2) {
-    char buf[16384];
-    ssize_t n = ::read(e->file.fd, buf, sizeof buf);
-    if (n < 0) return fail(e, QRX_XFER_FILE_IO, "reading the file failed", true);
-    if (n == 0) e->eof = true;
-    e->pending.append(buf, static_cast<size_t>(n));
-  }
-  if (e->pending.empty()) {
-    e->st = St::Eof;
-    return put(e, 'Z', "", now);
-  }
-  size_t pos = 0;
-  std::string field = encode(e->agreed, reinterpret_cast<const uint8_t*>(e->pending.data()), e->pending.size(), &pos, room);
-  e->pending.erase(0, pos);
-  e->moved += static_cast<long>(pos);
   XFER* x = e->s->xfer;
-  ++x->block_count;
-  x->block_length = static_cast<int>(field.size());
+  while (e->window.size() < static_cast<size_t>(e->agreed.window)) {
+    // Encoding takes up to 3 characters a byte (and less with repeat
+    // counts): read enough that one packet can be filled.
+    while (!e->eof && e->pending.size() < room * 2) {
+      char buf[16384];
+      ssize_t n = ::read(e->file.fd, buf, sizeof buf);
+      if (n < 0) return fail(e, QRX_XFER_FILE_IO, "reading the file failed", true);
+      if (n == 0) e->eof = true;
+      e->pending.append(buf, static_cast<size_t>(n));
+    }
+    if (e->pending.empty()) break;
+    size_t pos = 0;
+    Packet p;
+    p.seq = e->last_seq = (e->last_seq + 1) & 63;
+    p.type = 'D';
+    p.data = encode(e->agreed, reinterpret_cast<const uint8_t*>(e->pending.data()), e->pending.size(), &pos, room);
+    e->pending.erase(0, pos);
+    e->window.push_back(Slot{p.seq, build_packet(p, e->check), false, static_cast<long>(pos)});
+    ++x->block_count;
+    x->block_length = static_cast<int>(p.data.size());
+    if (xfer_write(e->s, e->window.back().packet.data(), e->window.back().packet.size()) < 0)
+      return fail(e, QRX_ERR_IO, "the line failed", false);
+  }
+  e->deadline = now + e->t.packet_wait;
+  if (!e->window.empty()) return XFER_RUNNING;
+  e->seq = (e->last_seq + 1) & 63;
+  e->st = St::Eof;
+  return put(e, 'Z', "", now);
+}
+
+int start_data(Engine* e, DWORD now) {
+  e->last_seq = e->seq;
+  e->window.clear();
   e->st = St::Data;
-  return put(e, 'D', field, now);
+  return fill_window(e, now);
+}
+
+Slot* find_slot(Engine* e, int seq) {
+  for (Slot& s : e->window)
+    if (s.seq == seq) return &s;
+  return nullptr;
+}
+
+int data_answer(Engine* e, const Packet& p, DWORD now) {
+  Slot* slot = find_slot(e, p.seq);
+  if (p.type == 'Y' && slot) {
+    if (!p.data.empty() && (p.data[0] == 'X' || p.data[0] == 'Z'))
+      return fail(e, QRX_XFER_REMOTE_CANCEL, "the receiver stopped the file", false);
+    slot->acked = true;
+    e->tries = 0;
+  } else if (p.type == 'N' && slot) {
+    ++e->s->xfer->error_count;
+    if (++e->tries > e->t.retries) return fail(e, QRX_XFER_TOO_MANY_ERRORS, "too many errors", true);
+    e->deadline = now + e->t.packet_wait;
+    return xfer_write(e->s, slot->packet.data(), slot->packet.size()) < 0 ? QRX_ERR_IO : XFER_RUNNING;
+  } else if (p.type == 'N' && p.seq == ((e->last_seq + 1) & 63)) {
+    for (Slot& s : e->window) s.acked = true;  // a NAK of the next packet acknowledges all before it
+  } else {
+    return XFER_RUNNING;
+  }
+  while (!e->window.empty() && e->window.front().acked) {
+    e->moved += e->window.front().bytes;
+    e->window.pop_front();
+  }
+  e->s->xfer->byte_count = e->moved;
+  return fill_window(e, now);
 }
 
 int sender_ack(Engine* e, const Packet& p, DWORD now) {
@@ -165,6 +230,7 @@ int sender_ack(Engine* e, const Packet& p, DWORD now) {
       Params theirs = parse_init(p.data);
       e->agreed = agree(e->mine, theirs);
       e->check = e->agreed.check;
+      report_agreement(e);
       return next_file(e, now);
     }
     case St::File:
@@ -173,7 +239,7 @@ int sender_ack(Engine* e, const Packet& p, DWORD now) {
         e->st = St::Attr;
         return put(e, 'A', attributes(e), now);
       }
-      return next_data(e, now);
+      return start_data(e, now);
     case St::Attr:
       if (!p.data.empty() && p.data[0] == 'N') {  // the receiver refuses the file
         xfer_message(e->s, "Kermit: the receiver refused %s", e->file.name);
@@ -182,12 +248,9 @@ int sender_ack(Engine* e, const Packet& p, DWORD now) {
         e->have_file = false;
         return next_file(e, now);
       }
-      return next_data(e, now);
+      return start_data(e, now);
     case St::Data:
-      x->byte_count = e->moved;
-      if (!p.data.empty() && (p.data[0] == 'X' || p.data[0] == 'Z'))
-        return fail(e, QRX_XFER_REMOTE_CANCEL, "the receiver stopped the file", false);
-      return next_data(e, now);
+      break;
     case St::Eof:
       xfer_message(e->s, "Kermit: sent %s", e->file.name);
       xfer_close_send_file(e->s, &e->file);
@@ -205,6 +268,7 @@ int sender_ack(Engine* e, const Packet& p, DWORD now) {
 
 int sender_packet(Engine* e, const Packet& p, DWORD now) {
   if (p.type == 'E') return fail(e, QRX_XFER_REMOTE_CANCEL, "the receiver gave up", false);
+  if (e->st == St::Data) return data_answer(e, p, now);
   // A NAK of the next packet acknowledges this one (section 7.1).
   if (p.type == 'Y' && p.seq == e->seq) {
     e->tries = 0;
@@ -265,13 +329,29 @@ void take_attributes(Engine* e, const std::string& a) {
 
 int receiver_packet(Engine* e, const Packet& p, DWORD now) {
   if (p.type == 'E') return fail(e, QRX_XFER_REMOTE_CANCEL, "the sender gave up", false);
-  if (e->st != St::Init && p.seq == ((e->seq + 63) & 63)) return resend(e, now);  // our ACK was lost
+  if (e->st != St::Init && p.seq != e->seq) {
+    const int behind = (e->seq - p.seq) & 63;
+    if (behind == 1) return resend(e, now);  // our ACK was lost
+    if (behind <= e->agreed.window) {        // an older packet of the window again
+      Packet y;
+      y.seq = p.seq;
+      y.type = 'Y';
+      std::string pk = build_packet(y, e->check);
+      return xfer_write(e->s, pk.data(), pk.size()) < 0 ? QRX_ERR_IO : XFER_RUNNING;
+    }
+    // A packet ahead of the one expected: that one was lost; it comes again
+    // after the NAK (sent once) and the later ones after their timeouts.
+    if (e->nak_sent_for == e->seq) return XFER_RUNNING;
+    e->nak_sent_for = e->seq;
+    return nak(e, now);
+  }
   if (p.seq != e->seq) return nak(e, now);
   e->tries = 0;
   XFER* x = e->s->xfer;
   if (p.type == 'S' && e->st == St::Init) {
     Params theirs = parse_init(p.data);
     e->agreed = agree(e->mine, theirs);
+    report_agreement(e);
     int rc = ack(e, build_init(e->mine), now);
     e->check = e->agreed.check;
     e->st = St::File;
@@ -333,6 +413,7 @@ int receiver_packet(Engine* e, const Packet& p, DWORD now) {
       return fail(e, QRX_XFER_PROTOCOL, "unexpected packet", true);
   }
   e->seq = (e->seq + 1) & 63;
+  e->nak_sent_for = -1;
   return rc;
 }
 
@@ -365,6 +446,13 @@ int k_tick(void* state, DWORD now) {
   if (!e->sender) return nak(e, now);
   ++e->s->xfer->error_count;
   if (++e->tries > e->t.retries) return fail(e, QRX_ERR_TIMEOUT, "the receiver stopped answering", true);
+  if (e->st == St::Data) {
+    for (Slot& s : e->window) {
+      if (s.acked) continue;
+      e->deadline = now + e->t.packet_wait;
+      return xfer_write(e->s, s.packet.data(), s.packet.size()) < 0 ? QRX_ERR_IO : XFER_RUNNING;
+    }
+  }
   return resend(e, now);
 }
 
@@ -377,6 +465,8 @@ void* k_create(XferSession* s, bool sender) {
   e->mine.check = 3;
   e->mine.maxlx = s->options.kermit_classic ? 0 : 4000;
   e->mine.long_packets = !s->options.kermit_classic;
+  e->mine.windows = !s->options.kermit_classic;
+  e->mine.window = s->options.kermit_classic ? 1 : kWindow;
   e->mine.timeout = static_cast<int>(e->t.packet_wait / 1000);
   return e;
 }

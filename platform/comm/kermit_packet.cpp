@@ -185,6 +185,10 @@ Agreed agree(const Params& mine, const Params& theirs) {
     a.max_data = l > MAX_LONG ? MAX_LONG : l;
   }
   a.attributes = mine.attributes && theirs.attributes;
+  if (mine.windows && theirs.windows) {
+    int w = mine.window < theirs.window ? mine.window : theirs.window;
+    a.window = w < 1 ? 1 : w > 31 ? 31 : w;  // at most half the sequence space
+  }
   return a;
 }
 

@@ -69,6 +69,7 @@ struct Agreed {
   uint8_t rept = 0;   // 0: no repeat counts
   int max_data = 80;  // longest packet the other end takes
   bool attributes = false;
+  int window = 1;     // packets that may wait for their ACK at once
 };
 Agreed agree(const Params& mine, const Params& theirs);
 

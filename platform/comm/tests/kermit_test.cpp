@@ -140,6 +140,12 @@ void expect_files(const TempDir& out, std::string (*convert)(std::string) = null
   }
 }
 
+bool said(const End& e, const std::string& text) {
+  for (const std::string& m : e.messages)
+    if (m.find(text) != std::string::npos) return true;
+  return false;
+}
+
 int run_with_peer(End* ours, const std::vector<std::string>& argv, int ours_fd, int peer_fd,
                   const std::string& peer_dir) {
   Peer peer;
@@ -181,6 +187,7 @@ TEST(Kermit, OurEndsLongAndClassicPackets) {
     ASSERT_EQ(stat(out.file("controls").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1200000000);  // from the attribute packet
     EXPECT_LE(rx.xfer.block_length, classic ? 94 : 4000);
+    EXPECT_TRUE(said(tx, classic ? "window 1" : "window 8"));
   }
 }
 
@@ -238,6 +245,7 @@ TEST(Kermit, CKermitBothWaysOnALine) {
       EXPECT_EQ(run_with_peer(&ours, argv, line.a, line.b, in.path()), 0);
     }
     EXPECT_EQ(ours.result, 0);
+    EXPECT_TRUE(said(ours, "packets up to 3999, window 8"));  // C-Kermit's long packets and windows
     expect_files(out, we_send ? [](std::string n) {
       for (char& c : n) c = c == ' ' ? '_' : c;
       return n;
