@@ -198,9 +198,9 @@ void paint(HWND h, Button *b, HDC dc)
     }
     HFONT old = ctl_select_font(dc, b->font);
     HBRUSH brush = ctl_color(h, dc, CTLCOLOR_BTN);
-    char buf[256];
-    int n = GetWindowText(h, buf, sizeof buf);
-    std::string text(buf, size_t(n > 0 ? n : 0));
+    std::string text(size_t(GetWindowTextLength(h)) + 1, '\0');
+    int n = GetWindowText(h, text.data(), int(text.size()));
+    text.resize(size_t(n > 0 ? n : 0));
     if (is_push(type)) {
         RECT r;
         GetClientRect(h, &r);

@@ -3,6 +3,7 @@
 #include "ctl.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -23,8 +24,8 @@ void paint_text(HWND h, Static *s, HDC dc, UINT k)
     HFONT old = ctl_select_font(dc, s->font);
     HBRUSH brush = ctl_color(h, dc, CTLCOLOR_STATIC);
     FillRect(dc, &r, brush);
-    char buf[1024];
-    int n = GetWindowText(h, buf, sizeof buf);
+    std::string buf(size_t(GetWindowTextLength(h)) + 1, '\0');
+    int n = GetWindowText(h, buf.data(), int(buf.size()));
     UINT flags = DT_EXPANDTABS;
     switch (k) {
     case SS_CENTER: flags |= DT_CENTER | DT_WORDBREAK; break;
@@ -39,7 +40,7 @@ void paint_text(HWND h, Static *s, HDC dc, UINT k)
     if (!IsWindowEnabled(h))
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     if (n > 0)
-        DrawText(dc, buf, n, &r, flags);
+        DrawText(dc, buf.c_str(), n, &r, flags);
     SelectObject(dc, old);
 }
 
