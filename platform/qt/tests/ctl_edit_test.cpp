@@ -43,6 +43,10 @@ TEST_F(Edits, TypingChangesTheTextAndNotifiesUpdateThenChange)
     EXPECT_TRUE(SendMessage(e, EM_GETMODIFY, 0, 0));
     key(Qt::Key_Backspace, "\b");
     EXPECT_EQ(text_of(e), "Hi ther");
+    // Bytes above 127 are characters of the ANSI set, however the byte was widened.
+    SendMessage(e, WM_CHAR, 0xE9, 1);
+    SendMessage(e, WM_CHAR, WPARAM(char(0xE8)), 1);
+    EXPECT_EQ(text_of(e), "Hi ther\xE9\xE8");
     // Focus comes and goes with its notifications.
     heard().clear();
     SetFocus(parent);

@@ -205,8 +205,9 @@ void key_down(HWND h, Edit *e, WPARAM vk)
     }
 }
 
-void typed(HWND h, Edit *e, WPARAM ch)
+void typed(HWND h, Edit *e, WPARAM wp)
 {
+    WPARAM ch = wp & 0xFF; // a character byte, even when a caller widened a signed char
     switch (ch) {
     case 0x08: delete_char(h, e, true); return;
     case 0x03: copy(h, e); return;
@@ -224,7 +225,7 @@ void typed(HWND h, Edit *e, WPARAM ch)
         if (!edit_multi(e))
             return;
         s = "\t";
-    } else if (ch < 0x20 || ch > 0xFF) {
+    } else if (ch < 0x20) {
         return;
     } else {
         s.assign(1, char(ch));
