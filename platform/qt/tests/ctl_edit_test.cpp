@@ -225,6 +225,9 @@ TEST_F(Edits, ScrollMessagesOfALongText)
     EXPECT_LT(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 10);
     chord(Qt::Key_End, Qt::ControlModifier);
     EXPECT_GT(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 40);
+    // An edit's own bar stays while its text is short.
+    SetWindowText(e, "one line");
+    EXPECT_TRUE(GetWindowLong(e, GWL_STYLE) & WS_VSCROLL);
 }
 
 TEST_F(Edits, Look)

@@ -136,7 +136,8 @@ void edit_update_caret(HWND h, Edit *e)
 void edit_update_bars(HWND h, Edit *e)
 {
     if (e->style & WS_VSCROLL) {
-        int last = std::max(0, int(e->lines.size()) - 1);
+        // Never an empty range: that would take the edit's bar away.
+        int last = std::max(1, int(e->lines.size()) - 1);
         SetScrollRange(h, SB_VERT, 0, last, FALSE);
         SetScrollPos(h, SB_VERT, e->top, TRUE);
     }
