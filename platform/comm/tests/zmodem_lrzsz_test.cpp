@@ -3,12 +3,15 @@
 // with every byte value, runs of ZDLE/XON/XOFF/0xFF, an empty file and names
 // with spaces; lrzsz's options (escape all, CRC-16, 8K blocks); resume.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commtest.h"
@@ -260,7 +263,9 @@ TEST(ZmodemLrzsz, CancelStopsTheOtherEnd)
             ASSERT_TRUE(rz.start({peer_path("rz"), "-b", "-y"}, link.peer_fd, out, tmp.file("rz.log")));
             EXPECT_EQ(_ZMODEMSENDWITHOPTIONS(link.port, path.c_str(), nullptr, stop_after_a_megabyte, 0),
                       QRX_XFER_ABORTED);
-            EXPECT_NE(rz.wait(), 0);
+            int code = rz.wait(20000);
+            EXPECT_NE(code, 0);
+            EXPECT_NE(code, -1) << "rz did not stop by itself";
         }
         {
             Link link;
@@ -273,7 +278,22 @@ TEST(ZmodemLrzsz, CancelStopsTheOtherEnd)
                 rc = _ZMODEMRECEIVEWITHOPTIONS(link.port, nullptr, stop_after_a_megabyte, 0);
             }
             EXPECT_EQ(rc, QRX_XFER_ABORTED);
-            EXPECT_NE(sz.wait(), 0);
+            // sz may be blocked writing into a full line: take what it still
+            // sends, so that it reads the cancel (the program drains too)
+            std::atomic<bool> done{false};
+            std::thread drain([&] {
+                char buf[65536];
+                while (!done) {
+                    pollfd p{link.port->read_fd, POLLIN, 0};
+                    if (poll(&p, 1, 50) > 0 && read(link.port->read_fd, buf, sizeof buf) <= 0)
+                        break;
+                }
+            });
+            int code = sz.wait(20000);
+            done = true;
+            drain.join();
+            EXPECT_NE(code, 0);
+            EXPECT_NE(code, -1) << "sz did not stop by itself";
         }
     }
 }
