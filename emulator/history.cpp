@@ -83,6 +83,10 @@ void emu_history_append_row(EmulatorState *st, TtyInfo *tty, int row)
 {
     if (row < 0 || row >= SCREEN_BUFFER_ROWS)
         return;
+    // The ring holds every line a valid limit allows; a limit beyond it
+    // (a record not set up by SETEMULATORDEFAULTS) still never wraps it.
+    if (st->history_count >= HISTORY_INDEX_SIZE - 1)
+        DELETETOPLINE(st);
     HistoryLine *slot = take_slot(st);
     if (!slot) {
         MessageBox(st->notify_hwnd, kOutOfMemoryText, kOutOfMemoryTitle, MB_OK | MB_ICONSTOP);

@@ -150,3 +150,13 @@ TEST(HistoryView, RowsBeyondTheHistoryAreBlank)
     EXPECT_EQ(text(f.row(3)), "");
     EXPECT_EQ(f.attr(3, 0), 0x1Eu);
 }
+
+TEST(History, ALimitBeyondTheIndexNeverWrapsIt)
+{
+    EmuFixture f(EMU_VT100, 24, 80, 10);
+    f.st->history_limit = 100000; // a record the main program filled wrongly
+    f.feed(lines(0, HISTORY_INDEX_SIZE + 10));
+    ASSERT_EQ(f.st->history_count, HISTORY_INDEX_SIZE - 1);
+    EXPECT_EQ(text(f.history(0)), "L11");
+    EXPECT_EQ(text(f.history(HISTORY_INDEX_SIZE - 2)), "L" + std::to_string(HISTORY_INDEX_SIZE + 9));
+}
