@@ -296,3 +296,33 @@ TEST(Kermit, DamagedLineNeverYieldsAWrongFileReportedAsReceived) {
   }
   EXPECT_GT(whole, 8);  // the retries do recover from most faults
 }
+
+namespace {
+void CALLBACK abort_after_data(XFER* x) {
+  if (x->block_count > 0) x->status = QRX_XFER_ABORTED;
+}
+}  // namespace
+
+TEST(Kermit, CancelFromEitherEndStopsBoth) {
+  for (bool sender_cancels : {true, false}) {
+    SCOPED_TRACE(sender_cancels ? "sender" : "receiver");
+    TempDir in, out;
+    write_file(in.file("big"), random_bytes(30'000'000, 3));
+    Line line;
+    ASSERT_TRUE(line.sockets());
+    End tx, rx;
+    tx.engine = &kermit_send_engine;
+    tx.files = in.file("big");
+    tx.tune = fast;
+    rx.engine = &kermit_receive_engine;
+    rx.dir = out.path();
+    rx.tune = fast;
+    (sender_cancels ? tx : rx).idle = abort_after_data;
+    std::thread a([&] { run_end(&tx, line.a); });
+    std::thread b([&] { run_end(&rx, line.b); });
+    a.join();
+    b.join();
+    EXPECT_EQ((sender_cancels ? tx : rx).result, QRX_XFER_ABORTED);
+    EXPECT_EQ((sender_cancels ? rx : tx).result, QRX_XFER_REMOTE_CANCEL);  // the E packet
+  }
+}
