@@ -28,6 +28,13 @@ std::string g_root; // holds only "in"; the receiver works in root/in
 
 long discard(void *, const BYTE *, size_t n) { return long(n); }
 
+void remove_root()
+{
+    std::string in = g_root + "/in";
+    rmdir(in.c_str());
+    rmdir(g_root.c_str());
+}
+
 void setup()
 {
     char tmpl[] = "/tmp/zmodem-fuzz-XXXXXX";
@@ -37,6 +44,7 @@ void setup()
     std::string in = g_root + "/in";
     if (mkdir(in.c_str(), 0700) != 0 || chdir(in.c_str()) != 0)
         abort();
+    atexit(remove_root);
 }
 
 int remove_entry(const char *path, const struct stat *, int, struct FTW *f)
