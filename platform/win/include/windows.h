@@ -13,6 +13,8 @@
 #include "win/dialog.h"
 #include "win/clipboard.h"
 #include "win/shellapi.h"
+#include "win/commdlg.h"
+#include "win/dlgs.h"
 #include "win/controls.h"
 #include "win/task.h"
 #include "win/layer.h"
