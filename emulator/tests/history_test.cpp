@@ -1,6 +1,10 @@
 // The history store: limits, chunks, the ring index and scrolling the view.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "emufixture.h"
@@ -159,4 +163,26 @@ TEST(History, ALimitBeyondTheIndexNeverWrapsIt)
     ASSERT_EQ(f.st->history_count, HISTORY_INDEX_SIZE - 1);
     EXPECT_EQ(text(f.history(0)), "L11");
     EXPECT_EQ(text(f.history(HISTORY_INDEX_SIZE - 2)), "L" + std::to_string(HISTORY_INDEX_SIZE + 9));
+}
+
+TEST(History, LinesLeftGoToTheCaptureFileWithoutTrailingBlanks)
+{
+    char path[] = "/tmp/emucaptureXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EmuFixture f(EMU_VT100, 3, 8, 10);
+    f.tty->capture_file = _lcreat(path, 0);
+    ASSERT_GT(f.tty->capture_file, 0);
+    f.feed("ab  \r\n\r\ncd\te\r\nlast");
+    _lclose(f.tty->capture_file);
+    f.tty->capture_file = 0;
+    FILE *in = fopen(path, "rb");
+    ASSERT_TRUE(in);
+    char buf[256] = {};
+    size_t n = fread(buf, 1, sizeof buf - 1, in);
+    fclose(in);
+    unlink(path);
+    // No tab stop before the last column: "e" follows "cd".
+    EXPECT_EQ(std::string(buf, n), "ab\r\n\r\ncde\r\n");
 }
