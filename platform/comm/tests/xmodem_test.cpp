@@ -188,3 +188,44 @@ TEST(Xmodem, UnknownOptionFailsAtOnce) {
   EXPECT_EQ(_XMODEMSENDWITHOPTIONS(nullptr, "x", nullptr, nullptr, XFER_OPT_RESUME, 0), QRX_ERR_INVALID_PARAMETER);
   EXPECT_EQ(_XMODEMSENDWITHOPTIONS(nullptr, "x", nullptr, nullptr, XFER_OPT_EMPTY, 0), QRX_ERR_BAD_PORT);
 }
+
+namespace {
+std::string g_receive_dir;  // where the exported receive call stores files
+int g_seen_protocol[2] = {-1, -1};
+int CALLBACK open_in_receive_dir(XFER* x, LPCSTR name, int mode) {
+  if (mode == XFER_FILE_READ) return _DEFAULTXFERFILEOPENFUNCTION(x, name, mode);
+  char safe[XFER_NAME_SIZE];
+  if (!xfer_safe_name(name, FALSE, safe, sizeof safe)) return QRX_XFER_BAD_NAME;
+  return _DEFAULTXFERFILEOPENFUNCTION(x, (g_receive_dir + "/" + safe).c_str(), mode);
+}
+void CALLBACK note_protocol(XFER* x) {
+  if (x->block_count > 0) g_seen_protocol[x->sending ? 1 : 0] = x->protocol;
+}
+}  // namespace
+
+// The exported calls on real port objects, as the program makes them (the
+// file is long enough for FT_IDLE to see the record mid-transfer).
+TEST(Xmodem, ExportedCallsOnPorts) {
+  TempDir in, out;
+  g_receive_dir = out.path();
+  write_file(in.file("one file"), every_byte(2000000));
+  SETXFERFILEOPENFUNCTIONPTR(open_in_receive_dir);
+  int fds[2];
+  ASSERT_TRUE(socket_pair(fds));
+  PORT* a = QrxOpenFdPort(fds[0], fds[0], TRUE);
+  PORT* b = QrxOpenFdPort(fds[1], fds[1], TRUE);
+  int sent = 1, received = 1;
+  std::thread t([&] {
+    received = _XMODEMRECEIVEWITHOPTIONS(b, "", nullptr, note_protocol, XFER_OPT_EMPTY, 0);
+  });
+  sent = _XMODEMSENDWITHOPTIONS(a, in.file("one file").c_str(), nullptr, note_protocol, XFER_OPT_YMODEM, 0);
+  t.join();
+  SETXFERFILEOPENFUNCTIONPTR(nullptr);
+  _FREEPORT(a);
+  _FREEPORT(b);
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(received, 0);
+  EXPECT_EQ(read_file(out.file("one file")), every_byte(2000000));
+  EXPECT_EQ(g_seen_protocol[1], QRX_PROTO_YMODEM);
+  EXPECT_EQ(g_seen_protocol[0], QRX_PROTO_YMODEM);  // the receiver followed the sender
+}
