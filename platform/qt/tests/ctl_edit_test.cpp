@@ -120,6 +120,28 @@ TEST_F(Edits, UndoTakesBackTheLastChangeAndUndoingItRedoes)
     EXPECT_EQ(text_of(e), "keep me");
 }
 
+TEST_F(Edits, ClipboardKeysCopyCutAndPaste)
+{
+    HWND e = edit(ES_AUTOHSCROLL, 200, 24, "copy me");
+    SendMessage(e, EM_SETSEL, 0, MAKELPARAM(0, 4));
+    chord(Qt::Key_Insert, Qt::ControlModifier); // Ctrl+Ins copies
+    chord(Qt::Key_End, Qt::NoModifier);
+    chord(Qt::Key_V, Qt::ControlModifier, "\x16");
+    EXPECT_EQ(text_of(e), "copy mecopy");
+    SendMessage(e, EM_SETSEL, 0, MAKELPARAM(0, 5));
+    chord(Qt::Key_Delete, Qt::ShiftModifier); // Shift+Del cuts
+    EXPECT_EQ(text_of(e), "mecopy");
+    chord(Qt::Key_Insert, Qt::ShiftModifier); // Shift+Ins pastes
+    EXPECT_EQ(text_of(e), "copy mecopy");
+    // A password is never put on the clipboard.
+    HWND pw = edit(ES_PASSWORD | ES_AUTOHSCROLL, 200, 24, "secret");
+    SendMessage(pw, EM_SETSEL, 0, MAKELPARAM(0, -1));
+    SendMessage(pw, WM_COPY, 0, 0);
+    SendMessage(e, EM_SETSEL, 0, MAKELPARAM(0, -1));
+    SendMessage(e, WM_PASTE, 0, 0);
+    EXPECT_EQ(text_of(e), "copy ");
+}
+
 TEST_F(Edits, StylesChangeWhatIsTypedAndShown)
 {
     HWND up = edit(ES_UPPERCASE | ES_AUTOHSCROLL);

@@ -7,19 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-// The clipboard is its own part of USER; until it is there, the edit keys
-// that need it do nothing.
-WIN_BEGIN_DECLS
-BOOL OpenClipboard(HWND hwnd) __attribute__((weak));
-BOOL CloseClipboard(void) __attribute__((weak));
-BOOL EmptyClipboard(void) __attribute__((weak));
-HANDLE SetClipboardData(UINT format, HANDLE data) __attribute__((weak));
-HANDLE GetClipboardData(UINT format) __attribute__((weak));
-WIN_END_DECLS
-
 namespace {
 
-constexpr UINT CLIP_TEXT = 1; // CF_TEXT
 constexpr char DEFAULT_PASSWORD_CHAR = '*';
 
 bool down(int vk) { return GetKeyState(vk) < 0; }
@@ -84,7 +73,7 @@ int vertical(HWND h, Edit *e, int lines)
 
 void copy(HWND h, Edit *e)
 {
-    if (!OpenClipboard || e->password || e->anchor == e->caret)
+    if (e->password || e->anchor == e->caret)
         return;
     std::string s = selection(e);
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, DWORD(s.size() + 1));
@@ -98,16 +87,16 @@ void copy(HWND h, Edit *e)
         return;
     }
     EmptyClipboard();
-    SetClipboardData(CLIP_TEXT, mem);
+    SetClipboardData(CF_TEXT, mem);
     CloseClipboard();
 }
 
 void paste(HWND h, Edit *e)
 {
-    if (!OpenClipboard || read_only(e) || !OpenClipboard(h))
+    if (read_only(e) || !OpenClipboard(h))
         return;
     std::string s;
-    if (HANDLE mem = GetClipboardData(CLIP_TEXT)) {
+    if (HANDLE mem = GetClipboardData(CF_TEXT)) {
         if (const char *p = (const char *)GlobalLock((HGLOBAL)mem)) {
             s.assign(p, strnlen(p, GlobalSize((HGLOBAL)mem)));
             GlobalUnlock((HGLOBAL)mem);
