@@ -1,6 +1,7 @@
 // The clipboard: CF_TEXT round trips through the system clipboard with CR LF
 // and bytes above 127, text from other desktop programs arrives as Windows
 // 1252, and the calls fail as Windows does when the clipboard is not open.
+#include "qtapp.h"
 #include "windows.h"
 
 #include <QClipboard>
@@ -79,6 +80,7 @@ TEST(Clipboard, TextOfOtherProgramsArrivesAsWindows1252)
         {"no such character: a question mark", "snow ? man \x80", "snow \xE2\x98\x83 man \xE2\x82\xAC"},
         {"a broken UTF-8 byte", "x?y", "x\xC3y"},
     };
+    qt_app(); // the test reaches the system clipboard before any layer call makes the application
     for (const TextCase &c : cases) {
         SCOPED_TRACE(c.name);
         QGuiApplication::clipboard()->setText(QString::fromUtf8(c.system.data(), qsizetype(c.system.size())));
