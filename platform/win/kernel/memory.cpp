@@ -50,10 +50,12 @@ struct MemoryState {
     uintptr_t serial = 0;
 };
 
+// Never destroyed: blocks a program still holds at exit live until the process
+// ends, as in Windows, and no static destructor frees them under a late user.
 MemoryState &state()
 {
-    static MemoryState s;
-    return s;
+    static MemoryState *s = new MemoryState;
+    return *s;
 }
 
 // calloc never returns NULL for a size of 0 here: a 0-byte fixed block still
