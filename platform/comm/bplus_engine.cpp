@@ -258,7 +258,10 @@ int on_data(Bplus *b, const BYTE *data, size_t n) {
 
 int on_packet(Bplus *b) {
     BpDecoder &d = b->dec;
-    if (b->have_accepted && d.seq == b->accepted) return send_ack(b, d.seq);  // our ACK was lost
+    int ahead = (d.seq - b->accepted + 10) % 10;
+    if (b->have_accepted && ahead == 0) return send_ack(b, d.seq);  // our ACK was lost
+    // A window resent in full repeats packets already taken: not news.
+    if (b->have_accepted && ahead > 10 - BP_OUR_WINDOW - 1) return XFER_RUNNING;
     if (d.seq != next(b->seq) || b->out_count > 0) {
         // Out of order: a packet before it was lost. One NAK brings the
         // window again; the rest of this window is dropped quietly.
@@ -328,6 +331,12 @@ int on_event(Bplus *b, int ev, DWORD now) {
         return on_packet(b);
     case BP_EV_BAD:
         b->s->xfer->error_count++;
+        // With our '+' unacknowledged, a bad packet is most likely the
+        // host's next one under the new check: its ACK was lost, so ours
+        // goes again and the host acknowledges it once more.
+        if (b->params_pending) return resend_all(b);
+        // One NAK per loss; the resent window or the timeout does the rest.
+        if (b->nak_sent) return XFER_RUNNING;
         b->nak_sent = TRUE;
         return send_nak(b);
     case BP_EV_ACK:
