@@ -46,15 +46,3 @@ UINT dlg_code(HWND ctl, const MSG *msg);
 int dlg_default_id(HWND dlg);
 // A command from a button as a click on it would send it.
 void dlg_send_command(HWND dlg, int id);
-// Control messages the dialog manager sends (Windows 3.1 numbers).
-constexpr UINT DLG_EM_SETSEL = WM_USER + 1;
-constexpr UINT DLG_BM_GETCHECK = WM_USER + 0;
-constexpr UINT DLG_BM_SETCHECK = WM_USER + 1;
-constexpr UINT DLG_BM_SETSTYLE = WM_USER + 4;
-constexpr DWORD DLG_BS_TYPEMASK = 0x000F;
-constexpr DWORD DLG_BS_PUSHBUTTON = 0x0000;
-constexpr DWORD DLG_BS_DEFPUSHBUTTON = 0x0001;
-constexpr DWORD DLG_BS_AUTORADIOBUTTON = 0x0009;
-constexpr DWORD DLG_SS_TYPEMASK = 0x001F;
-constexpr DWORD DLG_SS_NOPREFIX = 0x0080;
-constexpr WORD DLG_BN_CLICKED = 0;

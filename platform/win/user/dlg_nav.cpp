@@ -57,10 +57,10 @@ char mnemonic_of(HWND ctl)
 
 bool is_static_text(HWND ctl, UINT code)
 {
-    return (code & DLGC_STATIC) && !(style_of(ctl) & DLG_SS_NOPREFIX);
+    return (code & DLGC_STATIC) && !(style_of(ctl) & SS_NOPREFIX);
 }
 
-bool is_auto_radio(HWND ctl) { return (style_of(ctl) & DLG_BS_TYPEMASK) == DLG_BS_AUTORADIOBUTTON; }
+bool is_auto_radio(HWND ctl) { return (style_of(ctl) & BS_TYPEMASK) == BS_AUTORADIOBUTTON; }
 
 // A click on a button as the user's mouse would give it, so the button's own
 // logic (auto check boxes, radio groups) runs.
@@ -120,7 +120,7 @@ void arrow_to(HWND dlg, HWND next)
     dlg_set_focus(dlg, next);
     // A button that checked itself on getting the focus needs no click.
     if ((code & DLGC_RADIOBUTTON) && is_auto_radio(next) && IsWindow(next) &&
-        !SendMessage(next, DLG_BM_GETCHECK, 0, 0))
+        !SendMessage(next, BM_GETCHECK, 0, 0))
         click_button(next);
 }
 

@@ -27,7 +27,7 @@ bool push_button(UINT code) { return code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSH
 
 void set_button_style(HWND b, DWORD style)
 {
-    SendMessage(b, DLG_BM_SETSTYLE, WPARAM(style), TRUE);
+    SendMessage(b, BM_SETSTYLE, WPARAM(style), TRUE);
 }
 
 void close_as_cancel(HWND dlg)
@@ -37,7 +37,7 @@ void close_as_cancel(HWND dlg)
         MessageBeep(0);
         return;
     }
-    PostMessage(dlg, WM_COMMAND, IDCANCEL, MAKELPARAM(LOWORD(cancel), DLG_BN_CLICKED));
+    PostMessage(dlg, WM_COMMAND, IDCANCEL, MAKELPARAM(LOWORD(cancel), BN_CLICKED));
 }
 
 void set_default_id(HWND dlg, Dialog *d, WORD id)
@@ -175,10 +175,10 @@ void dlg_fix_default_look(HWND dlg)
     for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         UINT code = dlg_code(c, nullptr);
         if (c != target && (code & DLGC_DEFPUSHBUTTON))
-            set_button_style(c, DLG_BS_PUSHBUTTON);
+            set_button_style(c, BS_PUSHBUTTON);
     }
     if (target && (dlg_code(target, nullptr) & DLGC_UNDEFPUSHBUTTON))
-        set_button_style(target, DLG_BS_DEFPUSHBUTTON);
+        set_button_style(target, BS_DEFPUSHBUTTON);
 }
 
 void dlg_set_focus(HWND dlg, HWND ctl)
@@ -186,7 +186,7 @@ void dlg_set_focus(HWND dlg, HWND ctl)
     if (!ctl || !IsWindow(ctl))
         return;
     if (dlg_code(ctl, nullptr) & DLGC_HASSETSEL)
-        SendMessage(ctl, DLG_EM_SETSEL, 0, MAKELPARAM(0, -1));
+        SendMessage(ctl, EM_SETSEL, 0, MAKELPARAM(0, -1));
     SetFocus(ctl);
     if (Dialog *d = dlg_get(dlg); d && GetFocus() == ctl)
         d->saved_focus = ctl; // kept even when disabling the dialog takes the focus away
@@ -201,5 +201,5 @@ void dlg_send_command(HWND dlg, int id)
         MessageBeep(0);
         return;
     }
-    SendMessage(dlg, WM_COMMAND, WPARAM(id), MAKELPARAM(LOWORD(ctl), DLG_BN_CLICKED));
+    SendMessage(dlg, WM_COMMAND, WPARAM(id), MAKELPARAM(LOWORD(ctl), BN_CLICKED));
 }

@@ -11,6 +11,7 @@
 
 #include "types.h"
 #include "user.h"
+#include "controls.h"
 
 WIN_BEGIN_DECLS
 
@@ -29,20 +30,7 @@ typedef BOOL (*DLGPROC)(HWND hwndDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 #define DM_SETDEFID (WM_USER + 1)
 #define DC_HASDEFID 0x534B
 
-/* WM_GETDLGCODE answers */
-#ifndef DLGC_WANTARROWS
-#define DLGC_WANTARROWS 0x0001
-#define DLGC_WANTTAB 0x0002
-#define DLGC_WANTALLKEYS 0x0004
-#define DLGC_WANTMESSAGE 0x0004
-#define DLGC_HASSETSEL 0x0008
-#define DLGC_DEFPUSHBUTTON 0x0010
-#define DLGC_UNDEFPUSHBUTTON 0x0020
-#define DLGC_RADIOBUTTON 0x0040
-#define DLGC_WANTCHARS 0x0080
-#define DLGC_STATIC 0x0100
-#define DLGC_BUTTON 0x2000
-#endif
+/* WM_GETDLGCODE answers are in controls.h. */
 
 /* Window extra bytes of the dialog class */
 #define DLGWINDOWEXTRA 30
