@@ -449,3 +449,16 @@ TEST(BplusEngine, HandBuiltExchange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two options the program always passes are taken; any other is -7.
+TEST(BplusCall, OptionsOtherThanItsOwnAreRefused) {
+    EXPECT_EQ(_COMPUSERVEBPLUSWITHOPTIONS(nullptr, nullptr, nullptr, XFER_OPT_XMODEM_1K, 0),
+              QRX_ERR_INVALID_PARAMETER);
+    EXPECT_NE(_COMPUSERVEBPLUSWITHOPTIONS(nullptr, nullptr, nullptr, XFER_OPT_BPLUS_1025,
+                                          XFER_OPT_BPLUS_1026, 0),
+              QRX_ERR_INVALID_PARAMETER);
+}
+
+}  // namespace
