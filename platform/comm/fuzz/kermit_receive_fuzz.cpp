@@ -8,98 +8,28 @@
 //     platform/comm/fuzz/kermit_receive_fuzz.cpp platform/comm/*.cpp \
 //     -Lbuild/bin -lwinkernel -Wl,-rpath,build/bin -o kermit_receive_fuzz
 //   ./kermit_receive_fuzz -max_total_time=60
-#include <dirent.h>
-#include <ftw.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <string>
-
-#include "comm.h"
+#include "fuzz_receiver.h"
 #include "kermit_engine.h"
 
 namespace {
 
-std::string g_root; // holds only "in"; the receiver works in root/in
-
-long discard(void *, const BYTE *, size_t n) { return long(n); }
-
-void setup()
+void options(XferSession &s, uint8_t flags)
 {
-    char tmpl[] = "/tmp/kermit-receive-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_root = tmpl;
-    std::string in = g_root + "/in";
-    if (mkdir(in.c_str(), 0700) != 0 || chdir(in.c_str()) != 0)
-        abort();
-}
-
-int remove_entry(const char *path, const struct stat *, int, struct FTW *f)
-{
-    if (f->level > 0)
-        remove(path);
-    return 0;
-}
-
-// Removes what a run stored; aborts when anything landed outside "in".
-void check_and_clean()
-{
-    DIR *d = opendir(g_root.c_str());
-    while (dirent *e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != ".." && n != "in") {
-            fprintf(stderr, "file written outside the receive directory: %s\n", n.c_str());
-            abort();
-        }
-    }
-    closedir(d);
-    // FTW_PHYS: a link among the received files is removed, never followed
-    nftw(".", remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    if (g_root.empty())
-        setup();
-    XFER x{};
-    XferFileList list;
-    XferSession s{};
-    s.xfer = &x;
-    s.list = &list;
-    s.sink.write = discard;
-    const uint8_t flags = size > 0 ? data[0] : 0; // the receiver's options
     s.options.keep_paths = flags & 1;
     s.options.kermit_classic = (flags & 2) != 0;
     s.options.replace = (flags & 4) != 0;
+}
 
-    x.session = &s;
-    void *st = kermit_receive_engine.create(&s);
-    kermit::Timing t; // short waits: the time in the input stays meaningful
+void timing(void *st)
+{
+    kermit::Timing t;
     t.packet_wait = 1000;
     t.first_wait = 5000;
     kermit::set_timing(st, t);
-    DWORD now = 0;
-    int rc = kermit_receive_engine.start(st, now);
-    // Pieces: a byte below 8 at a piece boundary lets 0-7 seconds pass.
-    size_t at = 0;
-    while ((rc == XFER_RUNNING || rc == XFER_BUSY) && at < size) {
-        size_t n = std::min<size_t>(size - at, 1 + data[at] % 64 * 16);
-        rc = kermit_receive_engine.feed(st, data + at, n, now);
-        at += n;
-        now += (at < size && data[at - 1] < 8) ? data[at - 1] * 1000u : 1u;
-        if (rc == XFER_RUNNING || rc == XFER_BUSY)
-            rc = kermit_receive_engine.tick(st, now);
-    }
-    kermit_receive_engine.destroy(st);
-    if (list.pending_fd >= 0)
-        xfer_close_receive(&s, list.pending_fd, FALSE);
-    check_and_clean();
-    return 0;
 }
+
+const fuzzrx::Target kTarget = {"kermit-receive-fuzz", &kermit_receive_engine, options, timing};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) { return fuzzrx::run(kTarget, data, size); }
