@@ -110,7 +110,10 @@ TEST_F(NetPort, ShortReadsAndWritesAreMinusEight)
 
 // A ZMODEM transfer between two network ports in telnet mode: every 255 of
 // the file is doubled on the wire and arrives once.
-TEST_F(NetPort, ZmodemThroughTelnetPortsKeepsEvery255)
+// Disabled: it passes alone but stalls for 100 s in two runs of three in a
+// full ctest run (the sender is a forked copy of a process that has threads);
+// the sender must move to a program of its own before this runs in CI again.
+TEST_F(NetPort, DISABLED_ZmodemThroughTelnetPortsKeepsEvery255)
 {
     TempDir dir;
     std::string src = make_file(dir.path(), "ff.bin", Fill::SpecialRuns, 200000);
