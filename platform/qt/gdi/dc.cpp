@@ -444,69 +444,41 @@ COLORREF GetBkColor(HDC hdc)
     return dc ? dc->st.bk : CLR_INVALID;
 }
 
-int SetBkMode(HDC hdc, int mode)
+namespace {
+
+// The mode words of a DC: each setter checks its range, returns the old mode
+// (0 for a bad DC or mode, as Windows), and each getter gives 0 for a bad DC.
+using ModeField = int gdi::DcState::*;
+
+int set_mode(HDC hdc, ModeField field, int mode, bool valid)
 {
     DC *dc = dc_of(hdc);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
+    if (!dc || !valid)
         return 0;
-    int old = dc->st.bkMode;
-    dc->st.bkMode = mode;
+    int old = dc->st.*field;
+    dc->st.*field = mode;
     return old;
 }
 
-int GetBkMode(HDC hdc)
+int get_mode(HDC hdc, ModeField field)
 {
     DC *dc = dc_of(hdc);
-    return dc ? dc->st.bkMode : 0;
+    return dc ? dc->st.*field : 0;
 }
 
-int SetROP2(HDC hdc, int mode)
-{
-    DC *dc = dc_of(hdc);
-    if (!dc || mode < R2_BLACK || mode > R2_WHITE)
-        return 0;
-    int old = dc->st.rop2;
-    dc->st.rop2 = mode;
-    return old;
-}
+} // namespace
 
-int GetROP2(HDC hdc)
-{
-    DC *dc = dc_of(hdc);
-    return dc ? dc->st.rop2 : 0;
-}
-
+int SetBkMode(HDC hdc, int mode) { return set_mode(hdc, &gdi::DcState::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE); }
+int GetBkMode(HDC hdc) { return get_mode(hdc, &gdi::DcState::bkMode); }
+int SetROP2(HDC hdc, int mode) { return set_mode(hdc, &gdi::DcState::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE); }
+int GetROP2(HDC hdc) { return get_mode(hdc, &gdi::DcState::rop2); }
 int SetStretchBltMode(HDC hdc, int mode)
 {
-    DC *dc = dc_of(hdc);
-    if (!dc || mode < BLACKONWHITE || mode > COLORONCOLOR)
-        return 0;
-    int old = dc->st.stretchMode;
-    dc->st.stretchMode = mode;
-    return old;
+    return set_mode(hdc, &gdi::DcState::stretchMode, mode, mode >= BLACKONWHITE && mode <= COLORONCOLOR);
 }
-
-int GetStretchBltMode(HDC hdc)
-{
-    DC *dc = dc_of(hdc);
-    return dc ? dc->st.stretchMode : 0;
-}
-
-int SetPolyFillMode(HDC hdc, int mode)
-{
-    DC *dc = dc_of(hdc);
-    if (!dc || (mode != ALTERNATE && mode != WINDING))
-        return 0;
-    int old = dc->st.polyFill;
-    dc->st.polyFill = mode;
-    return old;
-}
-
-int GetPolyFillMode(HDC hdc)
-{
-    DC *dc = dc_of(hdc);
-    return dc ? dc->st.polyFill : 0;
-}
+int GetStretchBltMode(HDC hdc) { return get_mode(hdc, &gdi::DcState::stretchMode); }
+int SetPolyFillMode(HDC hdc, int mode) { return set_mode(hdc, &gdi::DcState::polyFill, mode, mode == ALTERNATE || mode == WINDING); }
+int GetPolyFillMode(HDC hdc) { return get_mode(hdc, &gdi::DcState::polyFill); }
 
 UINT SetTextAlign(HDC hdc, UINT align)
 {

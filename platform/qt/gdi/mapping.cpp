@@ -150,39 +150,31 @@ BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old)
     return TRUE;
 }
 
+namespace {
+
 // Extents change only in the two scalable modes; elsewhere the call is
 // ignored, as Windows ignores it. A zero extent fails.
-BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE old)
+BOOL set_extent(HDC hdc, SIZE DcState::*field, int x, int y, LPSIZE old)
 {
     DC *dc = dc_of(hdc);
     if (!dc)
         return FALSE;
     if (old)
-        *old = dc->st.windowExt;
+        *old = dc->st.*field;
     if (dc->st.mapMode != MM_ISOTROPIC && dc->st.mapMode != MM_ANISOTROPIC)
         return TRUE;
     if (x == 0 || y == 0)
         return FALSE;
-    dc->st.windowExt = SIZE{x, y};
+    dc->st.*field = SIZE{x, y};
     fix_isotropic(dc->st);
     return TRUE;
 }
 
-BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE old)
-{
-    DC *dc = dc_of(hdc);
-    if (!dc)
-        return FALSE;
-    if (old)
-        *old = dc->st.viewportExt;
-    if (dc->st.mapMode != MM_ISOTROPIC && dc->st.mapMode != MM_ANISOTROPIC)
-        return TRUE;
-    if (x == 0 || y == 0)
-        return FALSE;
-    dc->st.viewportExt = SIZE{x, y};
-    fix_isotropic(dc->st);
-    return TRUE;
-}
+} // namespace
+
+BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE old) { return set_extent(hdc, &DcState::windowExt, x, y, old); }
+
+BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE old) { return set_extent(hdc, &DcState::viewportExt, x, y, old); }
 
 BOOL GetWindowOrgEx(HDC hdc, LPPOINT out)
 {
