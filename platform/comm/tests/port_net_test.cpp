@@ -4,7 +4,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "commtest.h"
@@ -109,32 +108,26 @@ TEST_F(NetPort, ShortReadsAndWritesAreMinusEight)
 }
 
 // A ZMODEM transfer between two network ports in telnet mode: every 255 of
-// the file is doubled on the wire and arrives once.
-// Disabled: it passes alone but stalls for 100 s in two runs of three in a
-// full ctest run (the sender is a forked copy of a process that has threads);
-// the sender must move to a program of its own before this runs in CI again.
-TEST_F(NetPort, DISABLED_ZmodemThroughTelnetPortsKeepsEvery255)
+// the file is doubled on the wire and arrives once. The sender is a program
+// of its own on the other end of the socket pair.
+TEST_F(NetPort, ZmodemThroughTelnetPortsKeepsEvery255)
 {
     TempDir dir;
     std::string src = make_file(dir.path(), "ff.bin", Fill::SpecialRuns, 200000);
     ASSERT_EQ(0, mkdir(dir.file("in").c_str(), 0700));
-    pid_t child = fork();
-    if (child == 0) {
-        PORT *tx = XFEROPEN(nullptr, (UINT)fds[1], XFER_NET_TELNET, test_netio);
-        int rc = _ZMODEMSENDWITHOPTIONS(tx, src.c_str(), nullptr, nullptr, 0);
-        _XFERCLOSE(tx);
-        _exit(rc >= 0 ? 0 : 1);
-    }
+    Peer sender;
+    ASSERT_TRUE(sender.start({NET_SENDER_PATH, "telnet", src}, fds[1], dir.path(),
+                             dir.file("sender.log")));
+    close(fds[1]);
+    fds[1] = -1;
     char old[4096];
     ASSERT_TRUE(getcwd(old, sizeof old));
     ASSERT_EQ(0, chdir(dir.file("in").c_str()));
     port = XFEROPEN(nullptr, (UINT)fds[0], XFER_NET_TELNET, test_netio);
     int rc = _ZMODEMRECEIVEWITHOPTIONS(port, nullptr, nullptr, 0);
     ASSERT_EQ(0, chdir(old));
-    int status = -1;
-    waitpid(child, &status, 0);
     EXPECT_GE(rc, 0);
-    EXPECT_EQ(0, status);
+    EXPECT_EQ(0, sender.wait(20000));
     std::string why;
     EXPECT_TRUE(same_file(src, dir.file("in/ff.bin"), &why)) << why;
 }
