@@ -58,6 +58,15 @@ typedef struct tagOFN {
 #define OFN_NOREADONLYRETURN 0x00008000
 #define OFN_NOTESTFILECREATE 0x00010000
 
+/* FALSE on cancel (CommDlgExtendedError() 0) or failure (its code). With
+ * FNERR_BUFFERTOOSMALL the first two bytes of lpstrFile hold the size the
+ * answer needs. */
+BOOL GetOpenFileName(OPENFILENAME *lpofn);
+BOOL GetSaveFileName(OPENFILENAME *lpofn);
+/* The name part of a path: 0, or the size it needs when cbBuf is too small,
+ * or -1 for a name that is not valid. */
+short GetFileTitle(LPCSTR lpszFile, LPSTR lpszTitle, WORD cbBuf);
+
 /* ---- Colours ------------------------------------------------------------ */
 
 typedef struct tagCHOOSECOLOR {
@@ -252,6 +261,10 @@ typedef struct tagFINDREPLACE {
 #define FNERR_INVALIDFILENAME 0x3002
 #define FNERR_BUFFERTOOSMALL 0x3003
 #define FRERR_BUFFERLENGTHZERO 0x4001
+
+/* The error of this process's last common dialog call, 0 after success or
+ * cancel. */
+DWORD CommDlgExtendedError(void);
 
 WIN_END_DECLS
 
