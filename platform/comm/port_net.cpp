@@ -80,12 +80,23 @@ int fill(NetState *n)
     return (int)(n->end - before);
 }
 
+// Bytes a read can take without waiting. In telnet mode the socket's count
+// is not that: a doubled 255 is two bytes on the wire and one here, and a
+// 255 at the end of what came is held back for its pair. So what waits on
+// the socket is taken in (it cannot block) and the undone bytes counted;
+// a reader that asked for the socket's count would wait for bytes the other
+// end never sends and fail with -8.
 long available(NetState *n)
 {
     if (buffered(n))
         return (long)buffered(n);
     int a = n->netio(NETIO_AVAILABLE, n->socket, nullptr, 0, 0);
-    return a > 0 ? a : 0;
+    if (a <= 0)
+        return 0;
+    if (n->mode != XFER_NET_TELNET)
+        return a;
+    int got = fill(n);
+    return got > 0 ? (long)buffered(n) : 0;
 }
 
 int net_read_buffer(PORT *p, char *buffer, unsigned count)

@@ -75,6 +75,15 @@ TEST_F(NetPort, TelnetDoublesOnWriteAndUndoublesOnRead)
     peer_write("\xff" "end");
     ASSERT_EQ(QRX_SUCCESS, port->read_buffer(port, buf, 4));
     EXPECT_EQ(std::string("\xff" "end"), std::string(buf, 4));
+
+    // What waits counts bytes after undoubling, so a reader that takes just
+    // that much never waits for bytes that will not come.
+    peer_write(std::string("\xff\xff\xff\xff" "q\xff", 6));
+    ASSERT_TRUE(eventually([&] { return port->space_used(port) > 0; }, 2000));
+    long waiting = port->space_used(port);
+    EXPECT_EQ(3, waiting);
+    ASSERT_EQ(QRX_SUCCESS, port->read_buffer(port, buf, (unsigned)waiting));
+    EXPECT_EQ(std::string("\xff\xffq"), std::string(buf, 3));
 }
 
 TEST_F(NetPort, RawModeMovesBytesAsTheyAre)
