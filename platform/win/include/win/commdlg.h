@@ -10,6 +10,7 @@
 #include "types.h"
 #include "gdi.h"
 #include "user.h"
+#include "print.h"
 
 WIN_BEGIN_DECLS
 
@@ -89,6 +90,9 @@ typedef struct tagCHOOSECOLOR {
 #define CC_ENABLETEMPLATE 0x00000020
 #define CC_ENABLETEMPLATEHANDLE 0x00000040
 
+/* FALSE on cancel (CommDlgExtendedError() 0) or failure (its code). */
+BOOL ChooseColor(CHOOSECOLOR *lpcc);
+
 /* ---- Fonts -------------------------------------------------------------- */
 
 typedef struct tagCHOOSEFONT {
@@ -141,6 +145,12 @@ typedef struct tagCHOOSEFONT {
 #define ITALIC_FONTTYPE 0x0200
 #define REGULAR_FONTTYPE 0x0400
 
+/* A hook asks the font dialog for the font as chosen so far: lParam is a
+ * LOGFONT to fill. */
+#define WM_CHOOSEFONT_GETLOGFONT (WM_USER + 1)
+
+BOOL ChooseFont(CHOOSEFONT *lpcf);
+
 /* ---- Printing ----------------------------------------------------------- */
 
 typedef struct tagPD {
@@ -188,6 +198,19 @@ typedef struct tagPD {
 #define PD_DISABLEPRINTTOFILE 0x00080000
 #define PD_HIDEPRINTTOFILE 0x00100000
 
+/* The printer's names: offsets in bytes from the start of the block to the
+ * driver, device and port strings that follow it. */
+typedef struct tagDEVNAMES {
+    WORD wDriverOffset;
+    WORD wDeviceOffset;
+    WORD wOutputOffset;
+    WORD wDefault;
+} DEVNAMES, *LPDEVNAMES;
+
+#define DN_DEFAULTPRN 0x0001
+
+BOOL PrintDlg(PRINTDLG *lppd);
+
 /* ---- Find and replace ------------------------------------------------- */
 
 typedef struct tagFINDREPLACE {
@@ -221,6 +244,11 @@ typedef struct tagFINDREPLACE {
 #define FR_HIDEUPDOWN 0x00004000
 #define FR_HIDEMATCHCASE 0x00008000
 #define FR_HIDEWHOLEWORD 0x00010000
+
+/* Modeless: the dialog window (the owner runs it through IsDialogMessage),
+ * or NULL with CommDlgExtendedError() set. */
+HWND FindText(FINDREPLACE *lpfr);
+HWND ReplaceText(FINDREPLACE *lpfr);
 
 /* ---- Registered messages and errors ----------------------------------- */
 
