@@ -260,6 +260,12 @@ HWND ReplaceText(FINDREPLACE *lpfr);
 #define FINDMSGSTRING "commdlg_FindReplace"
 #define HELPMSGSTRING "commdlg_help"
 
+/* LBSELCHSTRING: HIWORD of lParam (LOWORD is the item). */
+#define CD_LBSELNOITEMS -1
+#define CD_LBSELCHANGE 0
+#define CD_LBSELSUB 1
+#define CD_LBSELADD 2
+
 #define CDERR_DIALOGFAILURE 0xFFFF
 #define CDERR_STRUCTSIZE 0x0001
 #define CDERR_INITIALIZATION 0x0002

@@ -5,6 +5,10 @@
 #ifndef WIN_DLGS_H
 #define WIN_DLGS_H
 
+/* The layer's own templates of the file dialogs. */
+#define FILEOPENORD 1536
+#define MULTIFILEOPENORD 1537
+
 #define ctlFirst 0x0400
 #define ctlLast 0x04FF
 
