@@ -52,23 +52,34 @@ void emu_backspace(EmulatorState *st, TtyInfo *tty)
             st->cursor_col--;
         return;
     }
-    if (st->cursor_col > 0) {
-        // From the pending-wrap position too: one back is the last column.
-        st->cursor_col = (SHORT)(st->cursor_col > st->term_cols ? st->term_cols - 1 : st->cursor_col - 1);
+    if (st->cursor_col >= st->term_cols) {
+        // A cursor waiting to wrap stands on the last column, as a VT102
+        // shows it: one back from there is the column before it.
+        st->cursor_col = (SHORT)(st->term_cols > 1 ? st->term_cols - 2 : 0);
+    } else if (st->cursor_col > 0) {
+        st->cursor_col--;
     } else if (st->cursor_row > 0) {
         st->cursor_row--;
         st->cursor_col = (SHORT)(st->term_cols - 1);
     }
 }
 
+// With no stop to its right HT goes to the last column, as a VT102 does
+// (staying put would put the text after the tab in the wrong column); from
+// the pending-wrap position it stays there and the wrap is cancelled.
 void emu_tab_forward(EmulatorState *st, TtyInfo *tty)
 {
-    for (int c = st->cursor_col + 1; c < st->term_cols && c < SCREEN_STRIDE; c++) {
+    int last = st->term_cols - 1;
+    if (last >= SCREEN_STRIDE)
+        last = SCREEN_STRIDE - 1;
+    for (int c = st->cursor_col + 1; c < last; c++) {
         if (c >= 0 && st->tab_stops[c] == TAB_STOP) {
             st->cursor_col = (SHORT)c;
             return;
         }
     }
+    if (last >= 0)
+        st->cursor_col = (SHORT)last;
 }
 
 void emu_line_feed(EmulatorState *st, TtyInfo *tty)

@@ -72,6 +72,10 @@ static void capture_row(TtyInfo *tty, const BYTE *row)
     if (n > SCREEN_STRIDE)
         n = SCREEN_STRIDE;
     memcpy(line, row, (size_t)n);
+    // Cells never written (a tab's gap) hold NUL; the text file gets blanks.
+    for (int i = 0; i < n; i++)
+        if (line[i] == 0)
+            line[i] = ' ';
     while (n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\r' || line[n - 1] == '\n' || line[n - 1] == 0))
         n--;
     line[n++] = '\r';

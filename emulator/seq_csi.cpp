@@ -58,6 +58,17 @@ void seq_csi_byte(EmulatorState *st, TtyInfo *tty, BYTE b)
         return;
     }
     switch (b) {
+    case C0_VT:
+    case C0_FF:
+        // Where VT and FF are line feeds they go on inside a sequence as LF
+        // does, as on a VT102; elsewhere they end it like other bytes.
+        if (!emu_is_tvi(st) && (b == C0_VT || (!emu_is_ansi(st) && st->emulation_type != EMU_QNX))) {
+            emu_line_feed(st, tty);
+            if (st->force_cr)
+                emu_carriage_return(st, tty);
+            return;
+        }
+        break;
     case ' ':
         st->parse_state = PS_SPACE;
         return;

@@ -183,6 +183,7 @@ TEST(History, LinesLeftGoToTheCaptureFileWithoutTrailingBlanks)
     size_t n = fread(buf, 1, sizeof buf - 1, in);
     fclose(in);
     unlink(path);
-    // No tab stop before the last column: "e" follows "cd".
-    EXPECT_EQ(std::string(buf, n), "ab\r\n\r\ncde\r\n");
+    // No tab stop before the last column: "e" lands there, and the cells the
+    // tab passed over are written as blanks.
+    EXPECT_EQ(std::string(buf, n), "ab\r\n\r\ncd     e\r\n");
 }
