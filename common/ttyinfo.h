@@ -83,6 +83,7 @@ typedef struct TtyInfo {
     SHORT scrollback_lines; /* 0..32,702 */
     SHORT history_top;      /* history index of the line shown in row 0 */
     SHORT autowrap;         /* copy of the emulator's wrap mode, shown in the menu */
+    SHORT duplex;           /* local echo of what is sent; the host sets it with DEC private mode 63 */
 
     /* Fields of the connection, telnet, serial and script parts follow here,
      * each added by the part that uses it. */

@@ -123,6 +123,9 @@ static void dec_mode(EmulatorState *st, TtyInfo *tty, int mode, int v)
             show_caret(st, tty, 0);
         }
         break;
+    case 63:
+        tty->duplex = (SHORT)v;
+        break;
     case 65:
         st->force_cr = (SHORT)v;
         break;

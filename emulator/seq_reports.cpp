@@ -128,13 +128,16 @@ void seq_status_report(EmulatorState *st)
     }
 }
 
+// DECREQTPARM: the report is the same for both requests but its first
+// field (2 after 0, 3 after 1), as the VT100 sends it. A bare "ESC [ 3"
+// would leave the host's parser waiting for a final byte.
 void seq_decreqtparm(EmulatorState *st)
 {
     int p0 = st->params[0];
     if (p0 == PARAM_OMITTED || p0 == 0)
         seq_reply_csi(st, "2;1;1;120;120;1;0x");
     else if (p0 == 1)
-        seq_reply_csi(st, "3");
+        seq_reply_csi(st, "3;1;1;120;120;1;0x");
 }
 
 void seq_answerback(EmulatorState *st, TtyInfo *tty)
