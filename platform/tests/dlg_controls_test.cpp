@@ -75,6 +75,10 @@ TEST(DialogControls, PictureOfTheTestDialog)
                 DispatchMessage(&m);
             }
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_NAME));
+    char port[16] = "";
+    GetWindowText(GetDlgItem(GetDlgItem(dlg, IDC_PORT), 1001), port, sizeof port);
+    EXPECT_STREQ(port, "COM2"); // the drop-down's edit shows the text set
+    EXPECT_EQ(GetScrollPos(GetDlgItem(dlg, IDC_VOLUME), SB_CTL), 6);
     EXPECT_TRUE(LayerSaveWindowPng(dlg, test_png_path("dlg_all_controls.png").c_str()));
     DestroyWindow(dlg);
 }

@@ -180,7 +180,13 @@ Item short_control(Parser &p, const ShortForm &f)
     p.expect(",");
     rect(p, it);
     if (p.accept(",")) {
-        it.style = p.styleExpr(it.style);
+        // A combo box's kind is a field, not a flag: CBS_DROPDOWN given takes
+        // the place of the default CBS_SIMPLE (or'ed, they would make
+        // CBS_DROPDOWNLIST).
+        const uint32_t kind = f.cls == CLASS_COMBOBOX ? 0x0003 : 0;
+        it.style = p.styleExpr(it.style & ~kind);
+        if (kind && !(it.style & kind))
+            it.style |= f.style & kind;
         if (p.accept(","))
             it.exStyle = uint32_t(p.expr());
     }

@@ -40,7 +40,12 @@ TEST_F(Combos, ADropDownListDropsPicksAndCloses)
     key(Qt::Key_Escape, "\x1b");
     EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(codes_from(9), (std::vector<WORD>{CBN_SELCHANGE, CBN_DROPDOWN, CBN_CLOSEUP}));
+    // Without an edit, the text set picks the item that matches it whole.
     EXPECT_EQ(SendMessage(c, WM_SETTEXT, 0, (LPARAM) "x"), CB_ERR);
+    EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(SetWindowText(c, "com4"));
+    EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 3);
+    EXPECT_EQ(text_of(c), "COM4");
 }
 
 TEST_F(Combos, ADropDownEditsAndSelects)

@@ -134,6 +134,34 @@ TEST_F(ScrollBars, TheThumbOfAControlIsDraggedAndLetGo)
     EXPECT_EQ(GetScrollPos(c, SB_CTL), 0);
 }
 
+// A vertical control: clicks on its parts and its keys reach the parent as
+// WM_VSCROLL naming the control; a disabled one answers nothing.
+TEST_F(ScrollBars, AVerticalControlSendsItsCodesFromClicksAndKeys)
+{
+    HWND c = child("SCROLLBAR", "", SBS_VERT | WS_TABSTOP, 10, 10, 17, 150, 5);
+    SetScrollRange(c, SB_CTL, 0, 10, FALSE);
+    SetScrollPos(c, SB_CTL, 5, TRUE);
+    heard().clear();
+    click(18, 10 + 8);       // up arrow
+    click(18, 10 + 150 - 8); // down arrow
+    click(18, 10 + 25);      // above the thumb
+    click(18, 10 + 120);     // below it
+    for (int k : {Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_Down})
+        key(k);
+    EXPECT_EQ(codes(WM_VSCROLL),
+              (std::vector<WPARAM>{SB_LINEUP, SB_ENDSCROLL, SB_LINEDOWN, SB_ENDSCROLL, SB_PAGEUP, SB_ENDSCROLL,
+                                   SB_PAGEDOWN, SB_ENDSCROLL, SB_TOP, SB_ENDSCROLL, SB_BOTTOM, SB_ENDSCROLL,
+                                   SB_PAGEUP, SB_ENDSCROLL, SB_LINEDOWN, SB_ENDSCROLL}));
+    EXPECT_TRUE(codes(WM_HSCROLL).empty());
+    for (const Heard &h : heard())
+        if (h.msg == WM_VSCROLL)
+            EXPECT_EQ(LayerWindowFromWord(h.code), c);
+    heard().clear();
+    EnableWindow(c, FALSE);
+    click(18, 10 + 8);
+    EXPECT_TRUE(codes(WM_VSCROLL).empty());
+}
+
 TEST_F(ScrollBars, Look)
 {
     HWND w = child("Scrolled", "", WS_BORDER | WS_VSCROLL | WS_HSCROLL, 10, 10, 200, 150, 1);

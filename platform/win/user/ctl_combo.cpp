@@ -437,10 +437,17 @@ LRESULT proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             SendMessage(c->list, WM_SETFONT, wp, lp);
         return 0;
     case WM_GETFONT: return (LRESULT)c->font;
-    case WM_SETTEXT:
-        if (!c->edit)
+    case WM_SETTEXT: {
+        if (c->edit)
+            return SendMessage(c->edit, WM_SETTEXT, wp, lp);
+        // Without an edit the text can only be an item: the matching one is selected.
+        int i = lp ? int(SendMessage(c->list, LB_FINDSTRINGEXACT, WPARAM(-1), lp)) : LB_ERR;
+        if (i < 0)
             return CB_ERR;
-        return SendMessage(c->edit, WM_SETTEXT, wp, lp);
+        SendMessage(c->list, LB_SETCURSEL, WPARAM(i), 0);
+        show_selection(h, c);
+        return TRUE;
+    }
     case WM_GETTEXT:
         if (c->edit)
             return SendMessage(c->edit, WM_GETTEXT, wp, lp);
