@@ -275,7 +275,12 @@ FARPROC GetProcAddress(HINSTANCE hinst, LPCSTR lpszProcName)
 {
     if (!lpszProcName || IS_INTRESOURCE(lpszProcName))
         return nullptr;
-    return reinterpret_cast<FARPROC>(module_own_symbol(hinst, lpszProcName));
+    if (void *sym = module_own_symbol(hinst, lpszProcName))
+        return reinterpret_cast<FARPROC>(sym);
+    // A name the C library also defines (socket, send ...) is exported as
+    // "win_<name>": ELF has one name space per process, Windows one per module.
+    std::string prefixed = std::string(LAYER_EXPORT_PREFIX) + lpszProcName;
+    return reinterpret_cast<FARPROC>(module_own_symbol(hinst, prefixed.c_str()));
 }
 
 HMODULE GetModuleHandle(LPCSTR lpszModuleName)

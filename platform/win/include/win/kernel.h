@@ -133,7 +133,12 @@ HINSTANCE LoadLibrary(LPCSTR lpszLibFileName);
  * when the count reaches 0. Libraries linked at build time are never unloaded. */
 void FreeLibrary(HINSTANCE hinst);
 /* By name only: an ordinal (MAKEINTRESOURCE) gives NULL, ordinals have no
- * meaning here. Only names defined by that module itself are found. */
+ * meaning here. Only names defined by that module itself are found. A module
+ * whose Windows names are also the C library's (the sockets library's
+ * "socket", "send" ...) exports them as LAYER_EXPORT_PREFIX + name, so that
+ * they do not take the place of the C library's in the whole process; the
+ * plain name finds them. */
+#define LAYER_EXPORT_PREFIX "win_"
 FARPROC GetProcAddress(HINSTANCE hinst, LPCSTR lpszProcName);
 /* NULL: the program. A name is mapped as by LoadLibrary and matched against
  * every loaded module, also those the dynamic linker loaded at start. */
