@@ -29,6 +29,10 @@ function(plovan_add_resources target rcfile)
     COMMENT "Compiling resources ${rcfile}"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
+  # Every module exports its own image under the one name (FindResource
+  # takes the module's own), which AddressSanitizer's one-definition check
+  # would report as a clash between a program and USER's image.
+  set_source_files_properties("${out}" PROPERTIES COMPILE_OPTIONS "-fno-sanitize=address")
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol=plovan_resources")
