@@ -113,6 +113,16 @@ void type_name_and_enter(const std::string &s)
     press(VK_RETURN);
 }
 
+// As wait_until, for what another process does: up to ten seconds.
+std::function<void()> wait_long(std::function<bool()> condition)
+{
+    auto tries = std::make_shared<int>(0);
+    return [condition, tries] {
+        if (!condition() && ++*tries < 1000)
+            --next_step();
+    };
+}
+
 std::function<void()> wait_for_dialog() { return wait_until([] { return file_dialog() != nullptr; }); }
 std::function<void()> wait_for_message_box() { return wait_until([] { return message_box() != nullptr; }); }
 
@@ -141,7 +151,14 @@ protected:
     }
     void TearDown() override
     {
+        // The step timer stops itself at its next tick once nothing is left;
+        // it must not live on into the next test's dialog.
         steps().clear();
+        DWORD until = GetTickCount() + 50;
+        MSG m;
+        while (GetTickCount() < until)
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&m);
         ASSERT_EQ(chdir(cwd_), 0);
     }
     BOOL open(std::vector<std::function<void()>> s)
@@ -479,4 +496,198 @@ TEST(FileTitle, NamePartOfAPath)
         EXPECT_EQ(GetFileTitle(c.path, buf, c.size), c.result);
         EXPECT_STREQ(buf, c.title);
     }
+}
+
+namespace {
+
+// What the hooks saw.
+struct HookLog {
+    LPARAM init_param = 0;
+    std::string dir_at_ok;
+    int first_messages = 0; // messages before WM_INITDIALOG
+    bool initialised = false;
+    LPARAM end_lparam = 1;
+    UINT end_command = IDOK;
+};
+HookLog g_hook;
+
+// The directory chooser: OK takes the directory shown in 1088 and ends the
+// dialog with success through its own command.
+UINT directory_hook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_INITDIALOG) {
+        g_hook.init_param = lp;
+        g_hook.initialised = true;
+        return TRUE;
+    }
+    if (!g_hook.initialised)
+        ++g_hook.first_messages;
+    if (msg == WM_COMMAND && LOWORD(wp) == IDOK && lp != g_hook.end_lparam) {
+        char dir[PATH_MAX] = "";
+        GetDlgItemText(dlg, stc1, dir, sizeof dir);
+        g_hook.dir_at_ok = dir;
+        PostMessage(dlg, WM_COMMAND, g_hook.end_command, g_hook.end_lparam);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+// The directory chooser pattern on the caller's own template: the hook gets
+// the caller's record with WM_INITDIALOG, reads 1088 when OK is pressed and
+// ends the dialog with success by posting IDOK with lParam 1 (or, as
+// Windows 3.1 hooks do it, IDABORT with the result in lParam).
+TEST_F(FileDialogTest, CallerTemplateWithAHookThatEndsTheDialog)
+{
+    for (UINT end : {UINT(IDOK), UINT(IDABORT)}) {
+        SCOPED_TRACE(end);
+        g_hook = HookLog{};
+        g_hook.end_command = end;
+        ofn_.Flags = OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_HIDEREADONLY;
+        ofn_.hInstance = GetModuleHandle(nullptr);
+        ofn_.lpTemplateName = "FILEOPEN";
+        ofn_.lpfnHook = directory_hook;
+        ofn_.lpstrFilter = nullptr;
+        ofn_.lpstrTitle = "Select UpLoad Directory";
+        std::string caption;
+        BOOL ok = open({wait_for_dialog(),
+                        [&] {
+                            char t[64] = "";
+                            GetWindowText(file_dialog(), t, sizeof t);
+                            caption = t;
+                            double_click_item(file_dialog(), lst2, "Archive");
+                        },
+                        [] { click(GetDlgItem(file_dialog(), IDOK)); }});
+        EXPECT_TRUE(ok) << CommDlgExtendedError();
+        EXPECT_EQ(g_hook.init_param, (LPARAM)&ofn_);
+        EXPECT_EQ(g_hook.first_messages, 0);
+        EXPECT_EQ(g_hook.dir_at_ok, path("Archive"));
+        EXPECT_EQ(caption, "Select UpLoad Directory");
+    }
+}
+
+namespace {
+
+bool g_append_seen = false;
+
+// The screen dump's hook: the check box 1040 is the caller's "append".
+UINT append_hook(HWND dlg, UINT msg, WPARAM, LPARAM)
+{
+    if (msg == WM_INITDIALOG)
+        g_append_seen = IsDlgButtonChecked(dlg, chx1) == BST_CHECKED;
+    return FALSE;
+}
+
+} // namespace
+
+// The read-only box 1040: OFN_READONLY in checks it, the user's click comes
+// back in the flag; OFN_HIDEREADONLY hides it on the layer's template.
+TEST_F(FileDialogTest, CheckBox1040CarriesTheReadOnlyFlag)
+{
+    ofn_.Flags = OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_READONLY;
+    ofn_.hInstance = GetModuleHandle(nullptr);
+    ofn_.lpTemplateName = "GetFile1";
+    ofn_.lpfnHook = append_hook;
+    std::string caption;
+    BOOL ok = open({wait_for_dialog(),
+                    [&] {
+                        char t[64] = "";
+                        GetWindowText(file_dialog(), t, sizeof t);
+                        caption = t;
+                        click(GetDlgItem(file_dialog(), chx1));
+                    },
+                    [] { type_name_and_enter("alpha.txt"); }});
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(g_append_seen);
+    EXPECT_EQ(caption, "Screen Dump"); // the template's own caption without a title
+    EXPECT_FALSE(ofn_.Flags & OFN_READONLY);
+    EXPECT_STREQ(file_, path("alpha.txt").c_str());
+
+    ofn_.Flags = OFN_ENABLETEMPLATE;
+    ok = open({wait_for_dialog(), [] { click(GetDlgItem(file_dialog(), chx1)); },
+               [] { type_name_and_enter("alpha.txt"); }});
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(ofn_.Flags & OFN_READONLY);
+
+    bool visible = true;
+    ofn_.Flags = OFN_HIDEREADONLY;
+    ok = open({wait_for_dialog(), [&] {
+                   visible = IsWindowVisible(GetDlgItem(file_dialog(), chx1));
+                   press(VK_ESCAPE);
+               }});
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(visible);
+}
+
+// A picture of the Open dialog for a person to look at.
+TEST_F(FileDialogTest, OpenDialogPicture)
+{
+    std::string png = test_png_path("commdlg_file_open.png");
+    BOOL saved = FALSE;
+    open({wait_for_dialog(), [] { click_item(file_dialog(), lst1, "alpha.txt"); },
+          [&] {
+              UpdateWindow(file_dialog());
+              saved = LayerSaveWindowPng(file_dialog(), png.c_str());
+              press(VK_ESCAPE);
+          }});
+    EXPECT_TRUE(saved);
+}
+
+namespace {
+
+// Starts wctl with these arguments without waiting: the dialog's loop must
+// keep running to answer it.
+pid_t start_wctl(const std::vector<std::string> &args)
+{
+    std::string tool = program_dir() + "/wctl";
+    std::vector<std::string> argv = {tool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char *> p;
+    for (std::string &a : argv)
+        p.push_back(a.data());
+    p.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, tool.c_str(), &fa, nullptr, p.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+// The exit status once wctl has ended, else -1 (still running).
+int wctl_status(pid_t pid)
+{
+    int st = 0;
+    if (waitpid(pid, &st, WNOHANG) != pid)
+        return -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 99;
+}
+
+} // namespace
+
+// Another process drives the dialog: the name into 1152, then a click on OK.
+TEST_F(FileDialogTest, WctlDrivesTheDialogFromAnotherProcess)
+{
+    char handle[32] = "";
+    pid_t settext = -1, click_ok = -1;
+    int settext_status = -1;
+    BOOL ok = open({wait_for_dialog(),
+                    [&] {
+                        snprintf(handle, sizeof handle, "0x%lx", (unsigned long)(uintptr_t)file_dialog());
+                        settext = start_wctl({"settext", handle, "1152", "gamma.log"});
+                    },
+                    wait_long([&] { return (settext_status = wctl_status(settext)) >= 0; }),
+                    [&] { click_ok = start_wctl({"click", handle, "1"}); },
+                    wait_long([] { return file_dialog() == nullptr; }),
+                    [] { press(VK_ESCAPE); }}); // only when wctl did not reach it
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(settext_status, 0);
+    EXPECT_STREQ(file_, path("gamma.log").c_str());
+    int st = 0;
+    ASSERT_GT(click_ok, 0);
+    waitpid(click_ok, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
 }
