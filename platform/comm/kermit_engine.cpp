@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <array>
 #include <ctime>
 #include <deque>
 #include <new>
@@ -53,6 +54,11 @@ struct Engine {
   std::deque<Slot> window;
   int last_seq = 0;      // sender: the newest data packet sent
   int nak_sent_for = -1; // receiver: the lost packet already asked for
+  int last_put_seq = -1; // the sequence number of `last`
+  // Receiver: data packets that came ahead of a lost one, inside the window,
+  // acknowledged and kept until the gap is filled (chapter 9).
+  std::array<std::string, 64> held;
+  std::array<bool, 64> held_has{};
 };
 
 void report_agreement(Engine* e) {
@@ -65,6 +71,7 @@ int put(Engine* e, char type, const std::string& data, DWORD now) {
   p.seq = e->seq;
   p.type = type;
   p.data = data;
+  e->last_put_seq = p.seq;
   // The Send-Init exchange always uses check 1 (section 6.5).
   e->last = build_packet(p, type == 'S' || (type == 'Y' && e->st == St::Init) ? 1 : e->check);
   e->deadline = now + e->t.packet_wait;
@@ -327,23 +334,79 @@ void take_attributes(Engine* e, const std::string& a) {
   }
 }
 
+int ack_seq(Engine* e, int seq) {
+  Packet y;
+  y.seq = seq;
+  y.type = 'Y';
+  std::string pk = build_packet(y, e->check);
+  return xfer_write(e->s, pk.data(), pk.size()) < 0 ? QRX_ERR_IO : XFER_RUNNING;
+}
+
+int write_data(Engine* e, const std::string& field) {
+  size_t off = 0;
+  while (off < field.size()) {
+    ssize_t w = ::write(e->out_fd, field.data() + off, field.size() - off);
+    if (w < 0) return fail(e, QRX_XFER_FILE_IO, "writing the file failed", true);
+    off += static_cast<size_t>(w);
+  }
+  XFER* x = e->s->xfer;
+  e->moved += static_cast<long>(field.size());
+  x->byte_count = e->moved;
+  ++x->block_count;
+  x->block_length = static_cast<int>(field.size());
+  return XFER_RUNNING;
+}
+
+// A data packet ahead of the one expected (that one was lost): kept and
+// acknowledged when it lies inside the window, so only the lost packet comes
+// again; the expected one is asked for once.
+int hold_ahead(Engine* e, const Packet& p, DWORD now) {
+  const int ahead = (p.seq - e->seq) & 63;
+  std::string field;
+  if (p.type == 'D' && e->out_fd >= 0 && ahead < e->agreed.window && decode(e->agreed, p.data, &field)) {
+    if (!e->held_has[p.seq]) {
+      e->held[p.seq] = std::move(field);
+      e->held_has[p.seq] = true;
+    }
+    int rc = ack_seq(e, p.seq);
+    if (rc != XFER_RUNNING || e->nak_sent_for == e->seq) return rc;
+    e->nak_sent_for = e->seq;
+    return nak(e, now);
+  }
+  if (e->nak_sent_for == e->seq) return XFER_RUNNING;
+  e->nak_sent_for = e->seq;
+  return nak(e, now);
+}
+
+// After the expected packet: the ones held behind it, in order.
+int take_held(Engine* e) {
+  while (e->held_has[e->seq]) {
+    e->held_has[e->seq] = false;
+    std::string field = std::move(e->held[e->seq]);
+    e->held[e->seq].clear();
+    int rc = write_data(e, field);
+    if (rc != XFER_RUNNING) return rc;
+    e->seq = (e->seq + 1) & 63;
+  }
+  return XFER_RUNNING;
+}
+
+void drop_held(Engine* e) {
+  for (int i = 0; i < 64; ++i) {
+    e->held_has[i] = false;
+    e->held[i].clear();
+  }
+}
+
 int receiver_packet(Engine* e, const Packet& p, DWORD now) {
   if (p.type == 'E') return fail(e, QRX_XFER_REMOTE_CANCEL, "the sender gave up", false);
   if (e->st != St::Init && p.seq != e->seq) {
     const int behind = (e->seq - p.seq) & 63;
-    if (behind == 1) return resend(e, now);  // our ACK was lost
-    if (behind <= e->agreed.window) {        // an older packet of the window again
-      Packet y;
-      y.seq = p.seq;
-      y.type = 'Y';
-      std::string pk = build_packet(y, e->check);
-      return xfer_write(e->s, pk.data(), pk.size()) < 0 ? QRX_ERR_IO : XFER_RUNNING;
-    }
-    // A packet ahead of the one expected: that one was lost; it comes again
-    // after the NAK (sent once) and the later ones after their timeouts.
-    if (e->nak_sent_for == e->seq) return XFER_RUNNING;
-    e->nak_sent_for = e->seq;
-    return nak(e, now);
+    // Our ACK was lost: the last one again when it is that packet's (it may
+    // carry data), else a plain one.
+    if (behind == 1 && e->last_put_seq == p.seq) return resend(e, now);
+    if (behind <= e->agreed.window) return ack_seq(e, p.seq);  // an older packet of the window again
+    return hold_ahead(e, p, now);
   }
   if (p.seq != e->seq) return nak(e, now);
   e->tries = 0;
@@ -378,21 +441,17 @@ int receiver_packet(Engine* e, const Packet& p, DWORD now) {
       break;
     case 'D': {
       if (e->out_fd < 0) return fail(e, QRX_XFER_PROTOCOL, "data before a file header", true);
-      size_t off = 0;
-      while (off < field.size()) {
-        ssize_t w = ::write(e->out_fd, field.data() + off, field.size() - off);
-        if (w < 0) return fail(e, QRX_XFER_FILE_IO, "writing the file failed", true);
-        off += static_cast<size_t>(w);
-      }
-      e->moved += static_cast<long>(field.size());
-      x->byte_count = e->moved;
-      ++x->block_count;
-      x->block_length = static_cast<int>(field.size());
+      rc = write_data(e, field);
+      if (rc != XFER_RUNNING) return rc;
       rc = ack(e, "", now);
-      break;
+      if (rc != XFER_RUNNING) return rc;
+      e->seq = (e->seq + 1) & 63;
+      e->nak_sent_for = -1;
+      return take_held(e);
     }
     case 'Z': {
       if (e->out_fd < 0) return fail(e, QRX_XFER_PROTOCOL, "end of file without a file", true);
+      drop_held(e);
       const bool discard = !field.empty() && field[0] == 'D';
       if (discard || (e->has_size && e->moved != e->size)) {
         rc = ack(e, "", now);

@@ -1,5 +1,6 @@
-// The Kermit engines as the transfer framework runs them. Packets go one at
-// a time (window 1): every packet waits for its ACK.
+// The Kermit engines as the transfer framework runs them. Data packets slide
+// in a window of up to 8 when both ends agree (one at a time otherwise); the
+// receiver keeps packets that arrive after a lost one.
 #pragma once
 
 #include "qrxengine.h"

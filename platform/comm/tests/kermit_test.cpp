@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "../comm.h"
 #include "../kermit_engine.h"
 #include "../kermit_packet.h"
 #include "xmodem_harness.h"
@@ -295,6 +296,109 @@ TEST(Kermit, DamagedLineNeverYieldsAWrongFileReportedAsReceived) {
     }
   }
   EXPECT_GT(whole, 8);  // the retries do recover from most faults
+}
+
+namespace {
+
+// A receiver driven packet by packet: what it writes is parsed back.
+struct HandDriven {
+  TempDir dir;
+  XFER xfer{};
+  XferSession s{};
+  XferFileList list;
+  std::string out;
+  void* state = nullptr;
+  Agreed a;
+  char old_cwd[4096] = {};
+
+  static long capture(void* ctx, const BYTE* p, size_t n) {
+    static_cast<HandDriven*>(ctx)->out.append(reinterpret_cast<const char*>(p), n);
+    return static_cast<long>(n);
+  }
+  HandDriven() {
+    EXPECT_TRUE(getcwd(old_cwd, sizeof old_cwd));
+    EXPECT_EQ(0, chdir(dir.path().c_str()));
+    s.xfer = &xfer;
+    s.sink = XferSink{this, capture, nullptr};
+    s.list = &list;
+    xfer.session = &s;
+    state = kermit_receive_engine.create(&s);
+    kermit_receive_engine.start(state, 0);
+  }
+  ~HandDriven() {
+    kermit_receive_engine.destroy(state);
+    EXPECT_EQ(0, chdir(old_cwd));
+  }
+  int feed(int seq, char type, const std::string& data, int check) {
+    Packet p;
+    p.seq = seq;
+    p.type = type;
+    p.data = data;
+    std::string pk = build_packet(p, check);
+    return kermit_receive_engine.feed(state, reinterpret_cast<const BYTE*>(pk.data()), pk.size(), 0);
+  }
+  int send_data(int seq, const std::string& bytes) {
+    size_t pos = 0;
+    return feed(seq, 'D', encode(a, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &pos, 4000), a.check);
+  }
+  // The answers written since the last call, as "Y3 N4 ...".
+  std::string answers() {
+    std::string r;
+    Reader rd;
+    for (char c : out) {
+      Packet p;
+      if (read_byte(&rd, static_cast<uint8_t>(c), a.check, &p) == ReadResult::Packet)
+        r += (r.empty() ? "" : " ") + std::string(1, p.type) + std::to_string(p.seq);
+    }
+    out.clear();
+    return r;
+  }
+};
+
+}  // namespace
+
+// Packets that arrive after a lost one, inside the window, are kept and
+// acknowledged; the lost one is asked for once and then everything is
+// written in order.
+TEST(Kermit, ReceiverKeepsPacketsAheadOfALostOneInsideTheWindow) {
+  HandDriven r;
+  Params theirs;
+  theirs.maxl = MAX_SHORT;
+  theirs.check = 3;
+  theirs.maxlx = 4000;
+  theirs.windows = true;
+  theirs.window = 4;
+  ASSERT_EQ(XFER_RUNNING, r.feed(0, 'S', build_init(theirs), 1));
+  Reader rd;
+  Packet init_ack;
+  for (char c : r.out)
+    if (read_byte(&rd, static_cast<uint8_t>(c), 1, &init_ack) == ReadResult::Packet) break;
+  ASSERT_EQ('Y', init_ack.type);
+  Params mine = parse_init(init_ack.data);
+  r.a = agree(theirs, mine);
+  r.out.clear();
+  ASSERT_EQ(4, r.a.window);
+  ASSERT_EQ(XFER_RUNNING, r.feed(1, 'F', "got", r.a.check));
+  EXPECT_EQ("Y1", r.answers());
+
+  std::string chunk[8];
+  for (int i = 0; i < 8; ++i) chunk[i] = random_bytes(500, 20 + i);
+  // 2 arrives, 3 is lost, 4 and 5 arrive; 8 is beyond the window.
+  ASSERT_EQ(XFER_RUNNING, r.send_data(2, chunk[0]));
+  ASSERT_EQ(XFER_RUNNING, r.send_data(4, chunk[2]));
+  ASSERT_EQ(XFER_RUNNING, r.send_data(5, chunk[3]));
+  ASSERT_EQ(XFER_RUNNING, r.send_data(5, chunk[3]));  // again: its ACK was lost
+  EXPECT_EQ("Y2 Y4 N3 Y5 Y5", r.answers());
+  ASSERT_EQ(XFER_RUNNING, r.send_data(3, chunk[1]));
+  EXPECT_EQ("Y3", r.answers());
+  ASSERT_EQ(XFER_RUNNING, r.send_data(4, chunk[2]));  // a held one resent: acknowledged, not written twice
+  EXPECT_EQ("Y4", r.answers());
+  ASSERT_EQ(XFER_RUNNING, r.send_data(6, chunk[4]));
+  ASSERT_EQ(XFER_RUNNING, r.send_data(7, chunk[5]));
+  EXPECT_EQ("Y6 Y7", r.answers());
+  ASSERT_EQ(XFER_RUNNING, r.feed(8, 'Z', "", r.a.check));
+  ASSERT_EQ(XFER_DONE, r.feed(9, 'B', "", r.a.check));
+  EXPECT_EQ(chunk[0] + chunk[1] + chunk[2] + chunk[3] + chunk[4] + chunk[5], read_file(r.dir.file("got")));
 }
 
 namespace {

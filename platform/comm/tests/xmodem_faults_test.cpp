@@ -26,18 +26,26 @@ void fast_receive(void* s) { fast(s, false); }
 
 }  // namespace
 
-TEST(XmodemFaults, DamagedLineNeverYieldsAWrongFileReportedAsReceived) {
-  struct Variant { const char* name; bool checksum, one_k, ymodem, g; };
-  const Variant variants[] = {
-      {"checksum", true, false, false, false},
-      {"crc", false, false, false, false},
-      {"1k", false, true, false, false},
-      {"ymodem", false, false, true, false},
-      {"ymodem-g", false, false, true, true},
-  };
+// `recovers`: the variant has retries, so most damaged runs still end whole
+// (the G variants stop at the first damaged block).
+struct Variant { const char* name; bool checksum, one_k, ymodem, g, recovers; };
+
+// Each variant is a test of its own: the damaged line runs in real time.
+struct XmodemFaults : ::testing::TestWithParam<Variant> {};
+
+INSTANTIATE_TEST_SUITE_P(Variants, XmodemFaults,
+                         ::testing::Values(Variant{"checksum", true, false, false, false, true},
+                                           Variant{"crc", false, false, false, false, true},
+                                           Variant{"1k", false, true, false, false, true},
+                                           Variant{"ymodem", false, false, true, false, true},
+                                           Variant{"ymodemG", false, false, true, true, false}),
+                         [](const ::testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
+
+TEST_P(XmodemFaults, DamagedLineNeverYieldsAWrongFileReportedAsReceived) {
+  const Variant& v = GetParam();
   const std::string data = random_bytes(12000, 5) + control_runs();
   int whole = 0;
-  for (const Variant& v : variants) {
+  {
     for (unsigned seed = 1; seed <= 6; ++seed) {
       SCOPED_TRACE(std::string(v.name) + " seed " + std::to_string(seed));
       TempDir in, out;
@@ -79,5 +87,5 @@ TEST(XmodemFaults, DamagedLineNeverYieldsAWrongFileReportedAsReceived) {
       }
     }
   }
-  EXPECT_GT(whole, 10);  // the retries do recover from most faults
+  if (v.recovers) EXPECT_GT(whole, 2) << "whole " << whole;  // the retries do recover from most faults
 }

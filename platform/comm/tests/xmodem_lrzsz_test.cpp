@@ -48,16 +48,26 @@ int run_with_peer(End* ours, const std::vector<std::string>& peer_argv, Line* li
   return code;
 }
 
+// Each line kind is a test of its own: lrzsz's rx waits a second after the
+// end of every file, and the two kinds run side by side.
+struct XmodemLrzsz : ::testing::TestWithParam<Kind> {};
+
+INSTANTIATE_TEST_SUITE_P(Line, XmodemLrzsz, ::testing::Values(Kind::Sockets, Kind::Ptys),
+                         [](const ::testing::TestParamInfo<Kind>& i) {
+                           return std::string(i.param == Kind::Sockets ? "Sockets" : "Ptys");
+                         });
+
 }  // namespace
 
-TEST(XmodemLrzsz, OurSenderToRx) {
+TEST_P(XmodemLrzsz, OurSenderToRx) {
   struct Case { const char* name; std::vector<std::string> argv; bool one_k; };
   const Case cases[] = {
       {"checksum", {"rx", "-q", "got"}, false},
       {"crc", {"rx", "-q", "-c", "got"}, false},
       {"1k", {"rx", "-q", "-c", "got"}, true},
   };
-  for (Kind kind : {Kind::Sockets, Kind::Ptys}) {
+  {
+    const Kind kind = GetParam();
     for (const Case& c : cases) {
       for (const Content& f : contents(kind)) {
         if (f.data.empty()) continue;  // lrzsz rx makes no file for an empty transfer
@@ -78,14 +88,15 @@ TEST(XmodemLrzsz, OurSenderToRx) {
   }
 }
 
-TEST(XmodemLrzsz, SxToOurReceiver) {
+TEST_P(XmodemLrzsz, SxToOurReceiver) {
   struct Case { const char* name; std::vector<std::string> extra; bool checksum; int protocol; };
   const Case cases[] = {
       {"checksum", {}, true, QRX_PROTO_XMODEM},
       {"crc", {}, false, QRX_PROTO_XMODEM},
       {"1k", {"-k"}, false, QRX_PROTO_XMODEM_1K},
   };
-  for (Kind kind : {Kind::Sockets, Kind::Ptys}) {
+  {
+    const Kind kind = GetParam();
     for (const Case& c : cases) {
       for (const Content& f : contents(kind)) {
         SCOPED_TRACE(std::string(kind_name(kind)) + " " + c.name + " " + f.name);
@@ -112,8 +123,9 @@ TEST(XmodemLrzsz, SxToOurReceiver) {
   }
 }
 
-TEST(XmodemLrzsz, YmodemBatchesBothWays) {
-  for (Kind kind : {Kind::Sockets, Kind::Ptys}) {
+TEST_P(XmodemLrzsz, YmodemBatchesBothWays) {
+  {
+    const Kind kind = GetParam();
     for (bool we_send : {true, false}) {
       for (bool one_k : {false, true}) {
         SCOPED_TRACE(std::string(kind_name(kind)) + (we_send ? " send" : " receive") + (one_k ? " 1k" : ""));
