@@ -71,4 +71,26 @@ TEST(Modes, CursorShapeAndMarkers)
     EXPECT_EQ(f.st->insert_mode, 0);
 }
 
+// The TVI/Wyse cursor-shape byte (ESC . x, and ESC A FF x of the Wyse).
+TEST(Modes, TviCursorShape)
+{
+    struct Shape {
+        int type;
+        const char *in;
+        SHORT on, block;
+    } shapes[] = {
+        {EMU_TVI925, "\x1b.0", 0, 0}, {EMU_TVI925, "\x1b.1", 1, 1}, {EMU_TVI925, "\x1b.2", 1, 1},
+        {EMU_TVI925, "\x1b.3", 1, 0}, {EMU_WYSE50, "\x1b.4", 1, 0}, {EMU_WYSE50, "\x1b`1", 1, 1},
+        {EMU_WYSE50, "\x1b`0", 0, 0}, {EMU_WYSE50, "\x1b" "A\xff" "2", 1, 1}, {EMU_WYSE50, "\x1b" "Ax2", 1, 0},
+    };
+    for (const Shape &s : shapes) {
+        EmuFixture f(s.type, 2, 4);
+        f.tty->cursor_on = 1;
+        f.tty->block_cursor = 0;
+        f.feed(s.in);
+        EXPECT_EQ(f.tty->cursor_on, s.on) << s.in + 1;
+        EXPECT_EQ(f.tty->block_cursor, s.block) << s.in + 1;
+    }
+}
+
 } // namespace
