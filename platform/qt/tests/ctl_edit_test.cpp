@@ -252,6 +252,81 @@ TEST_F(Edits, ScrollMessagesOfALongText)
     EXPECT_TRUE(GetWindowLong(e, GWL_STYLE) & WS_VSCROLL);
 }
 
+// Tab stops in dialog units (a quarter of the average character width):
+// the caret after a tab stands at the stop.
+TEST_F(Edits, TabStopsPlaceTheTextAfterATab)
+{
+    HWND e = edit(ES_MULTILINE | ES_AUTOHSCROLL, 300, 60, "a\tb\tc\td");
+    HDC dc = GetDC(e);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(e, dc);
+    RECT r;
+    SendMessage(e, EM_GETRECT, 0, (LPARAM)&r);
+    auto caret_x = [&](int pos) {
+        SendMessage(e, EM_SETSEL, 0, MAKELPARAM(pos, pos));
+        POINT p;
+        GetCaretPos(&p);
+        return p.x - r.left;
+    };
+    int avg = tm.tmAveCharWidth;
+    EXPECT_EQ(caret_x(2), 32 * avg / 4); // the default: every 32 units
+    const int list[] = {20, 60};
+    EXPECT_TRUE(SendMessage(e, EM_SETTABSTOPS, 2, (LPARAM)list));
+    EXPECT_EQ(caret_x(2), 20 * avg / 4);
+    EXPECT_EQ(caret_x(4), 60 * avg / 4);
+    EXPECT_EQ(caret_x(6), 100 * avg / 4); // past the list: the last interval again
+    const int every = 12;
+    EXPECT_TRUE(SendMessage(e, EM_SETTABSTOPS, 1, (LPARAM)&every));
+    EXPECT_EQ(caret_x(4), 24 * avg / 4);
+    // Stops that do not grow are refused and the old ones kept; a single-line edit has none.
+    const int bad[] = {40, 10};
+    EXPECT_FALSE(SendMessage(e, EM_SETTABSTOPS, 2, (LPARAM)bad));
+    EXPECT_EQ(caret_x(4), 24 * avg / 4);
+    HWND one = edit(ES_AUTOHSCROLL);
+    EXPECT_FALSE(SendMessage(one, EM_SETTABSTOPS, 1, (LPARAM)&every));
+}
+
+// The formatting rectangle wraps the text; soft breaks read as CR CR LF
+// with EM_FMTLINES and come back as the same lines when set again.
+TEST_F(Edits, FormattingRectangleAndSoftBreaks)
+{
+    const char *text = "alpha beta gamma delta\r\nend";
+    HWND e = edit(ES_MULTILINE, 300, 120, text);
+    EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), 2);
+    RECT narrow = {4, 4, 70, 110};
+    SendMessage(e, EM_SETRECT, 0, (LPARAM)&narrow);
+    RECT got{};
+    SendMessage(e, EM_GETRECT, 0, (LPARAM)&got);
+    EXPECT_TRUE(EqualRect(&got, &narrow));
+    int lines = int(SendMessage(e, EM_GETLINECOUNT, 0, 0));
+    EXPECT_GT(lines, 3);
+    EXPECT_EQ(text_of(e), text); // wrapping adds nothing to the text
+    EXPECT_EQ(SendMessage(e, EM_FMTLINES, TRUE, 0), TRUE);
+    std::string soft = text_of(e);
+    EXPECT_EQ(soft.find("alpha \r\r\n"), 0u);
+    EXPECT_NE(soft.find("\r\nend"), std::string::npos);
+    EXPECT_EQ(size_t(GetWindowTextLength(e)), soft.size());
+    std::vector<int> starts = line_starts(e);
+    SetWindowText(e, soft.c_str());
+    EXPECT_EQ(line_starts(e), starts);
+    SendMessage(e, EM_FMTLINES, FALSE, 0);
+    EXPECT_EQ(text_of(e), text);
+    // EM_SETRECTNP sets it as well; NULL gives the client area back.
+    SendMessage(e, EM_SETRECTNP, 0, (LPARAM)&narrow);
+    EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), lines);
+    SendMessage(e, EM_SETRECT, 0, 0);
+    EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), 2);
+    // A single-line edit keeps its own.
+    HWND one = edit(ES_AUTOHSCROLL);
+    SendMessage(one, EM_GETRECT, 0, (LPARAM)&got);
+    SendMessage(one, EM_SETRECT, 0, (LPARAM)&narrow);
+    RECT after{};
+    SendMessage(one, EM_GETRECT, 0, (LPARAM)&after);
+    EXPECT_TRUE(EqualRect(&got, &after));
+    EXPECT_FALSE(SendMessage(one, EM_FMTLINES, TRUE, 0));
+}
+
 TEST_F(Edits, Look)
 {
     ctl_brush() = nullptr;
@@ -264,6 +339,10 @@ TEST_F(Edits, Look)
         many += "This is line " + std::to_string(i) + " of a wrapped multi-line edit\r\n";
     child("EDIT", many.c_str(), WS_BORDER | ES_MULTILINE | WS_VSCROLL, 200, 10, 190, 160, 6);
     child("EDIT", "Right\r\naligned", WS_BORDER | ES_MULTILINE | ES_RIGHT, 10, 146, 180, 44, 7);
+    HWND tabs = child("EDIT", "Name\tSpeed\tPort\r\nbbs\t9600\tCOM2\r\nmud\t38400\tTelnet",
+                      WS_BORDER | ES_MULTILINE | ES_AUTOHSCROLL, 10, 200, 380, 54, 8);
+    const int stops[] = {60, 120};
+    SendMessage(tabs, EM_SETTABSTOPS, 2, (LPARAM)stops);
     SetFocus(s);
     SendMessage(s, EM_SETSEL, 0, MAKELPARAM(0, 8));
     (void)a;

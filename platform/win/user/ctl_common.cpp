@@ -160,7 +160,9 @@ int next_tab(HDC dc, int x, int count, const int *stops)
     for (int i = 0; i < count; ++i)
         if (stops[i] > x)
             return stops[i];
-    return x + std::max(1, stops[count - 1] - (count > 1 ? stops[count - 2] : 0));
+    // Past the last stop: more stops at the last interval, so columns still line up.
+    int last = stops[count - 1], step = std::max(1, last - stops[count - 2]);
+    return last + ((x - last) / step + 1) * step;
 }
 
 DWORD tabbed(HDC dc, int x, int y, LPCSTR s, int n, int count, const int *stops, int origin, bool draw)

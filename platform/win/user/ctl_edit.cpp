@@ -323,6 +323,45 @@ void kill_focus(HWND h, Edit *e)
 
 POINT point_of(LPARAM lp) { return POINT{short(LOWORD(lp)), short(HIWORD(lp))}; }
 
+// The formatting rectangle of a multi-line edit (NULL: the client area's
+// again); the text is wrapped to it anew.
+void set_rect(HWND h, Edit *e, const RECT *r, bool redraw)
+{
+    if (!edit_multi(e))
+        return;
+    e->has_rect = r != nullptr;
+    if (r) {
+        e->rect = *r;
+        if (e->rect.right < e->rect.left)
+            e->rect.right = e->rect.left;
+        if (e->rect.bottom < e->rect.top + e->line_height)
+            e->rect.bottom = e->rect.top + e->line_height; // room for one line at least
+    }
+    edit_layout_all(h, e);
+    edit_scroll_to_caret(h, e);
+    if (redraw && (e = ctl_record<Edit>(h)))
+        invalidate(h);
+}
+
+// Stops in dialog units: none gives every 32, one an interval, more a list.
+LRESULT set_tabs(HWND h, Edit *e, WPARAM n, const int *stops)
+{
+    if (!edit_multi(e))
+        return FALSE;
+    if (n > 0 && !stops)
+        return FALSE;
+    for (WPARAM i = 0; i < n; ++i)
+        if (stops[i] <= 0 || (i > 0 && stops[i] <= stops[i - 1]))
+            return FALSE; // stops must grow
+    e->tab_units.assign(stops, stops + n);
+    edit_measure_font(h, e);
+    edit_layout_all(h, e);
+    edit_scroll_to_caret(h, e);
+    if ((e = ctl_record<Edit>(h)))
+        invalidate(h);
+    return TRUE;
+}
+
 LRESULT edit_messages(HWND h, Edit *e, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
@@ -409,6 +448,14 @@ LRESULT edit_messages(HWND h, Edit *e, UINT msg, WPARAM wp, LPARAM lp)
         if (lp)
             *(RECT *)lp = edit_format_rect(h, e);
         return 0;
+    case EM_SETRECT:
+    case EM_SETRECTNP: set_rect(h, e, (const RECT *)lp, msg == EM_SETRECT); return 0;
+    case EM_SETTABSTOPS: return set_tabs(h, e, wp, (const int *)lp);
+    case EM_FMTLINES:
+        if (!edit_multi(e))
+            return FALSE;
+        e->fmt_lines = wp != 0;
+        return wp != 0;
     default: return DefWindowProc(h, msg, wp, lp);
     }
 }
@@ -465,12 +512,13 @@ LRESULT proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         char *buf = (char *)lp;
         if (!buf || wp == 0)
             return 0;
-        size_t n = std::min(e->text.size(), size_t(wp) - 1);
-        memcpy(buf, e->text.data(), n);
+        const std::string t = edit_formatted_text(e);
+        size_t n = std::min(t.size(), size_t(wp) - 1);
+        memcpy(buf, t.data(), n);
         buf[n] = 0;
         return LRESULT(n);
     }
-    case WM_GETTEXTLENGTH: return LRESULT(e->text.size());
+    case WM_GETTEXTLENGTH: return LRESULT(e->fmt_lines ? edit_formatted_text(e).size() : e->text.size());
     case WM_SETFONT:
         e->font = (HFONT)wp;
         edit_measure_font(h, e);
@@ -486,6 +534,7 @@ LRESULT proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_GETFONT: return (LRESULT)e->font;
     case WM_SIZE:
+        e->has_rect = false; // a new size gives the client area back, as Windows
         edit_layout_all(h, e);
         edit_scroll_to_caret(h, e);
         invalidate(h);

@@ -33,6 +33,11 @@ struct Edit {
     int xoff = 0;              // pixels scrolled to the left
     EditUndo undo;
     DWORD style = 0;
+    std::vector<int> tab_units; // EM_SETTABSTOPS in dialog units; empty: every 32
+    std::vector<int> tabs;      // the same in pixels of the font
+    bool has_rect = false;      // EM_SETRECT gave the formatting rectangle
+    RECT rect{};
+    bool fmt_lines = false;     // EM_FMTLINES: soft breaks read as CR CR LF
 };
 
 bool edit_multi(const Edit *e);
@@ -54,6 +59,10 @@ int edit_word_right(const Edit *e, int pos);
 
 // The view.
 void edit_measure_font(HWND h, Edit *e);
+// Where a character drawn at x ends: tabs go to the next stop.
+int edit_advance(const Edit *e, int x, char c);
+// The text as WM_GETTEXT gives it: with EM_FMTLINES, soft breaks as CR CR LF.
+std::string edit_formatted_text(const Edit *e);
 int edit_x_of(const Edit *e, int line, int pos); // pixels from the line's start
 int edit_pos_at(HWND h, const Edit *e, POINT client);
 void edit_scroll_to_caret(HWND h, Edit *e);

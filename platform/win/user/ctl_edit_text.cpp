@@ -11,13 +11,6 @@ constexpr int NO_MORE = -1;
 
 bool is_break(const std::string &t, size_t i) { return i + 1 < t.size() && t[i] == '\r' && t[i + 1] == '\n'; }
 
-int char_width(const Edit *e, char c)
-{
-    if (c == '\t')
-        return e->avg_width * 8;
-    return e->widths[(unsigned char)c];
-}
-
 // Where the line starting at start ends and the next begins (NO_MORE: it is the last).
 int next_start(const Edit *e, int start, int width)
 {
@@ -31,19 +24,19 @@ int next_start(const Edit *e, int start, int width)
     for (int i = start; i < n; ++i) {
         if (is_break(t, size_t(i)))
             return i + 2;
-        int w = char_width(e, t[size_t(i)]);
+        int next = edit_advance(e, x, t[size_t(i)]);
         if (t[size_t(i)] == ' ') {
             // Spaces hang past the edge, as Windows lets them.
             last_space_end = i + 1;
-            x += w;
+            x = next;
             continue;
         }
-        if (x + w > width && i > start) {
+        if (next > width && i > start) {
             if (last_space_end > start)
                 return last_space_end;
             return i;
         }
-        x += w;
+        x = next;
     }
     return NO_MORE;
 }
@@ -207,6 +200,10 @@ void edit_set_text(HWND h, Edit *e, const char *s)
         size_t cut = t.find_first_of("\r\n");
         if (cut != std::string::npos)
             t.resize(cut);
+    } else {
+        // CR CR LF marks a soft break (EM_FMTLINES): the wrapping makes it again.
+        for (size_t at; (at = t.find("\r\r\n")) != std::string::npos;)
+            t.erase(at, 3);
     }
     e->text = t;
     edit_layout_all(h, e);

@@ -21,16 +21,31 @@ int char_width(const Edit *e, char c)
 
 int tab_next(const Edit *e, int x)
 {
-    int step = std::max(1, e->avg_width * 8);
-    return (x / step + 1) * step;
+    const std::vector<int> &t = e->tabs;
+    if (t.size() <= 1) {
+        int step = std::max(1, t.empty() ? e->avg_width * 8 : t[0]);
+        return (x / step + 1) * step;
+    }
+    for (int stop : t)
+        if (stop > x)
+            return stop;
+    // Past the last stop the tabs go on at the last interval, as TabbedTextOut.
+    int step = std::max(1, t.back() - t[t.size() - 2]);
+    return t.back() + ((x - t.back()) / step + 1) * step;
 }
 
-int advance(const Edit *e, int x, char c)
+} // namespace
+
+int edit_advance(const Edit *e, int x, char c)
 {
     if (c == '\t' && !e->password && edit_multi(e))
         return tab_next(e, x);
     return x + char_width(e, c);
 }
+
+namespace {
+
+int advance(const Edit *e, int x, char c) { return edit_advance(e, x, c); }
 
 int line_width(const Edit *e, int line) { return edit_x_of(e, line, edit_line_end(e, line)); }
 
@@ -54,6 +69,8 @@ bool edit_wraps(const Edit *e) { return edit_multi(e) && !(e->style & ES_AUTOHSC
 
 RECT edit_format_rect(HWND h, const Edit *e)
 {
+    if (e->has_rect && edit_multi(e))
+        return e->rect;
     RECT r;
     GetClientRect(h, &r);
     InflateRect(&r, -MARGIN_X, 0);
@@ -82,6 +99,28 @@ void edit_measure_font(HWND h, Edit *e)
     ReleaseDC(h, dc);
     e->line_height = std::max(1, tm.tmHeight);
     e->avg_width = std::max(1, tm.tmAveCharWidth);
+    // Tab stops are dialog units: a quarter of the average character width.
+    e->tabs.clear();
+    for (int u : e->tab_units)
+        e->tabs.push_back(std::max(1, u * e->avg_width / 4));
+}
+
+std::string edit_formatted_text(const Edit *e)
+{
+    if (!e->fmt_lines || !edit_wraps(e))
+        return e->text;
+    std::string out;
+    out.reserve(e->text.size() + e->lines.size() * 3);
+    size_t from = 0;
+    for (size_t i = 1; i < e->lines.size(); ++i) {
+        size_t start = size_t(e->lines[i]);
+        out.append(e->text, from, start - from);
+        if (!(start >= 2 && e->text[start - 2] == '\r' && e->text[start - 1] == '\n'))
+            out += "\r\r\n"; // a break the wrapping made
+        from = start;
+    }
+    out.append(e->text, from, std::string::npos);
+    return out;
 }
 
 int edit_x_of(const Edit *e, int line, int pos)
