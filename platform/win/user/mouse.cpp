@@ -116,3 +116,15 @@ void mouse_input(HWND top_hwnd, POINT screen, UINT msg, WPARAM keys)
                          MAKELPARAM(screen.x, screen.y), nullptr, -1);
     }
 }
+
+extern "C" BOOL LayerMouseInput(HWND hwnd, UINT msg, int x, int y, WPARAM keys)
+{
+    Window *w = win_get(hwnd);
+    Window *top = w ? win_top_of(w) : nullptr;
+    if (!top)
+        return FALSE;
+    POINT screen = {x, y};
+    ClientToScreen(hwnd, &screen);
+    mouse_input(top->hwnd, screen, msg, keys);
+    return TRUE;
+}

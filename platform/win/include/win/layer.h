@@ -28,6 +28,12 @@ int LayerWindowProcess(HWND hwnd);
 /* The window of this process whose handle has this low word, or NULL. */
 HWND LayerWindowFromWord(WORD w);
 
+/* Mouse input at a point of the window's client area, as the window system
+ * gives it: hit-tested from the top-level window down, with activation,
+ * capture, double clicks and WM_PARENTNOTIFY, then queued. msg is a client
+ * mouse message (WM_MOUSEMOVE, WM_LBUTTONDOWN ...). FALSE for no window. */
+BOOL LayerMouseInput(HWND hwnd, UINT msg, int x, int y, WPARAM keys);
+
 /* Saves the window (of this or another process) as a PNG file. */
 BOOL LayerSaveWindowPng(HWND hwnd, LPCSTR path);
 /* Saves what the whole screen shows (under X: the root window). */
