@@ -107,6 +107,66 @@ TEST_F(Lists, MultipleSelectionTogglesItems)
     EXPECT_EQ(SendMessage(l, LB_SETCURSEL, 0, 0), LB_ERR); // single selection only
 }
 
+// Extended selection: Shift makes ranges from the anchor, Ctrl toggles and
+// keeps, plain clicks and arrows select one item; a drag selects a range.
+TEST_F(Lists, ExtendedSelectionRangesAndToggles)
+{
+    HWND l = list(LBS_EXTENDEDSEL | LBS_NOTIFY, 120);
+    add(l, {"a", "b", "c", "d", "e"});
+    auto selected = [&] {
+        int got[8] = {};
+        int n = int(SendMessage(l, LB_GETSELITEMS, 8, (LPARAM)got));
+        EXPECT_EQ(n, SendMessage(l, LB_GETSELCOUNT, 0, 0));
+        return std::vector<int>(got, got + std::max(0, n));
+    };
+    using V = std::vector<int>;
+    click(40, item_y(l, 0));
+    click(40, item_y(l, 3), Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (V{0, 1, 2, 3}));
+    click(40, item_y(l, 1), Qt::ControlModifier);
+    EXPECT_EQ(selected(), (V{0, 2, 3}));
+    click(40, item_y(l, 4), Qt::ShiftModifier | Qt::ControlModifier); // from the new anchor, added
+    EXPECT_EQ(selected(), (V{0, 1, 2, 3, 4}));
+    click(40, item_y(l, 2));
+    EXPECT_EQ(selected(), V{2});
+    EXPECT_EQ(SendMessage(l, LB_GETCARETINDEX, 0, 0), 2);
+    chord(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (V{2, 3}));
+    chord(Qt::Key_Up, Qt::ShiftModifier);
+    chord(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (V{1, 2}));
+    key(Qt::Key_Down);
+    EXPECT_EQ(selected(), V{2});
+    chord(Qt::Key_Down, Qt::ControlModifier); // the caret alone moves
+    EXPECT_EQ(SendMessage(l, LB_GETCARETINDEX, 0, 0), 3);
+    EXPECT_EQ(selected(), V{2});
+    chord(Qt::Key_Space, Qt::ControlModifier, " ");
+    EXPECT_EQ(selected(), (V{2, 3}));
+    std::vector<WORD> codes = codes_from(8);
+    EXPECT_FALSE(codes.empty());
+    for (WORD c : codes)
+        EXPECT_TRUE(c == LBN_SELCHANGE || c == LBN_SETFOCUS) << c;
+    // A drag from an item selects down to where the mouse is let go.
+    press(40, item_y(l, 0));
+    move(40, item_y(l, 1));
+    move(40, item_y(l, 2));
+    release(40, item_y(l, 2));
+    pump();
+    EXPECT_EQ(selected(), (V{0, 1, 2}));
+    // Ranges by message, in either order; the caret by message moves nothing else.
+    SendMessage(l, LB_SELITEMRANGE, FALSE, MAKELPARAM(4, 0));
+    EXPECT_EQ(selected(), V{});
+    SendMessage(l, LB_SELITEMRANGE, TRUE, MAKELPARAM(1, 9));
+    EXPECT_EQ(selected(), (V{1, 2, 3, 4}));
+    EXPECT_EQ(SendMessage(l, LB_SETCARETINDEX, 0, 0), 0);
+    EXPECT_EQ(SendMessage(l, LB_GETCARETINDEX, 0, 0), 0);
+    EXPECT_EQ(selected(), (V{1, 2, 3, 4}));
+    EXPECT_EQ(SendMessage(l, LB_SETCARETINDEX, 7, 0), LB_ERR);
+    int one = -1;
+    EXPECT_EQ(SendMessage(l, LB_GETSELITEMS, 1, (LPARAM)&one), 1); // no more than the buffer holds
+    EXPECT_EQ(one, 1);
+}
+
 TEST_F(Lists, TheScrollBarFollowsTheListAndScrollsIt)
 {
     HWND l = list(LBS_NOTIFY, 80);

@@ -21,6 +21,7 @@ struct Item {
 struct ListBox {
     std::vector<Item> items;
     int cur = -1;          // the focus item (the selection of a single-selection list)
+    int anchor = -1;       // where a Shift range of an extended-selection list starts
     int top = 0;
     int item_height = 16;
     HFONT font = nullptr;
@@ -34,6 +35,8 @@ struct ListBox {
 constexpr int TEXT_MARGIN = 2;
 
 bool multi(const ListBox *l) { return (l->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+// LBS_MULTIPLESEL wins when both are given: every click toggles.
+bool extended(const ListBox *l) { return (l->style & LBS_EXTENDEDSEL) && !(l->style & LBS_MULTIPLESEL); }
 bool owner_draw(const ListBox *l) { return (l->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
 bool has_strings(const ListBox *l) { return !owner_draw(l) || (l->style & LBS_HASSTRINGS); }
 int count(const ListBox *l) { return int(l->items.size()); }
@@ -113,6 +116,8 @@ int insert(HWND h, ListBox *l, int at, const char *s, bool sorted)
     l->items.insert(l->items.begin() + at, it);
     if (l->cur >= at && l->cur >= 0)
         ++l->cur;
+    if (l->anchor >= at && l->anchor >= 0)
+        ++l->anchor;
     if ((l->style & LBS_OWNERDRAWVARIABLE) && at == 0 && count(l) == 1) {
         MEASUREITEMSTRUCT m{ODT_LISTBOX, UINT(GetDlgCtrlID(h)), UINT(at), 0, UINT(l->item_height), it.data};
         SendMessage(GetParent(h), WM_MEASUREITEM, m.CtlID, (LPARAM)&m);
@@ -144,6 +149,10 @@ LRESULT remove(HWND h, ListBox *l, int i)
         l->cur = multi(l) ? std::min(i, count(l) - 1) : -1;
     else if (l->cur > i)
         --l->cur;
+    if (l->anchor == i)
+        l->anchor = -1;
+    else if (l->anchor > i)
+        --l->anchor;
     set_top(h, l, l->top);
     invalidate(h, l);
     return count(l);
@@ -157,7 +166,7 @@ void reset(HWND h, ListBox *l)
             return;
     }
     l->items.clear();
-    l->cur = -1;
+    l->cur = l->anchor = -1;
     l->top = 0;
     update_bar(h, l);
     invalidate(h, l);
@@ -307,6 +316,44 @@ void user_select(HWND h, ListBox *l, int i, bool toggle)
         notify(h, l, LBN_SELCHANGE);
 }
 
+// Extended selection: a plain choice selects one item and anchors there,
+// Shift selects from the anchor to the item, Ctrl toggles the item (with
+// Shift: adds the range to what is selected).
+void extend_to(HWND h, ListBox *l, int i, bool shift, bool ctrl)
+{
+    if (!valid(l, i))
+        return;
+    std::vector<bool> before;
+    for (const Item &it : l->items)
+        before.push_back(it.selected);
+    if (shift && valid(l, l->anchor)) {
+        int a = std::min(l->anchor, i), b = std::max(l->anchor, i);
+        for (int k = 0; k < count(l); ++k)
+            if (k >= a && k <= b)
+                l->items[size_t(k)].selected = true;
+            else if (!ctrl)
+                l->items[size_t(k)].selected = false;
+    } else {
+        if (ctrl) {
+            l->items[size_t(i)].selected = !l->items[size_t(i)].selected;
+        } else {
+            for (int k = 0; k < count(l); ++k)
+                l->items[size_t(k)].selected = k == i;
+        }
+        l->anchor = i;
+    }
+    bool changed = l->cur != i;
+    for (int k = 0; k < count(l); ++k)
+        changed = changed || before[size_t(k)] != l->items[size_t(k)].selected;
+    l->cur = i;
+    show_item(h, l, i);
+    invalidate(h, l);
+    if (changed)
+        notify(h, l, LBN_SELCHANGE);
+}
+
+bool key_held(int vk) { return GetKeyState(vk) < 0; }
+
 void key_down(HWND h, ListBox *l, WPARAM vk)
 {
     if (l->style & LBS_WANTKEYBOARDINPUT) {
@@ -334,14 +381,20 @@ void key_down(HWND h, ListBox *l, WPARAM vk)
     case VK_HOME: next = 0; break;
     case VK_END: next = n - 1; break;
     case VK_SPACE:
-        if (multi(l))
+        if (extended(l))
+            extend_to(h, l, cur, key_held(VK_SHIFT), key_held(VK_CONTROL));
+        else if (multi(l))
             user_select(h, l, cur, true);
         return;
     default: return;
     }
     next = std::clamp(next, 0, n - 1);
+    if (extended(l) && !(key_held(VK_CONTROL) && !key_held(VK_SHIFT))) {
+        extend_to(h, l, next, key_held(VK_SHIFT), false);
+        return;
+    }
     if (next != l->cur || l->cur < 0)
-        user_select(h, l, next, false);
+        user_select(h, l, next, false); // Ctrl and an arrow move only the caret
 }
 
 void typed(HWND h, ListBox *l, WPARAM ch)
@@ -469,7 +522,7 @@ LRESULT list_messages(HWND h, ListBox *l, UINT msg, WPARAM wp, LPARAM lp)
             return LB_ERR;
         set_sel(h, l, wp != 0, at);
         if (at != -1) {
-            l->cur = at;
+            l->cur = l->anchor = at;
             show_item(h, l, at);
         }
         return 0;
@@ -477,7 +530,10 @@ LRESULT list_messages(HWND h, ListBox *l, UINT msg, WPARAM wp, LPARAM lp)
     case LB_SELITEMRANGE: {
         if (!multi(l))
             return LB_ERR;
-        int a = std::max(0, int(LOWORD(lp))), b = std::min(count(l) - 1, int(HIWORD(lp)));
+        int a = LOWORD(lp), b = HIWORD(lp);
+        if (a > b)
+            std::swap(a, b); // either order names the same items
+        b = std::min(count(l) - 1, b);
         for (int k = a; k <= b; ++k)
             l->items[size_t(k)].selected = wp != 0;
         invalidate(h, l);
@@ -647,8 +703,11 @@ LRESULT proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (!(l = ctl_record<ListBox>(h)))
             return 0;
         int at = item_at(h, l, point_of(lp));
-        user_select(h, l, at, true);
-        if ((l = ctl_record<ListBox>(h)) && !multi(l)) {
+        if (extended(l))
+            extend_to(h, l, at, (wp & MK_SHIFT) != 0, (wp & MK_CONTROL) != 0);
+        else
+            user_select(h, l, at, true);
+        if ((l = ctl_record<ListBox>(h)) && (!multi(l) || extended(l))) {
             l->tracking = true;
             SetCapture(h);
         }
@@ -664,7 +723,13 @@ LRESULT proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
                 set_top(h, l, l->top - 1);
             else if (p.y >= r.bottom)
                 set_top(h, l, l->top + 1);
-            user_select(h, l, item_at(h, l, p), false);
+            if (extended(l)) {
+                // A drag selects from where it began.
+                if (item_at(h, l, p) != l->cur)
+                    extend_to(h, l, item_at(h, l, p), true, (wp & MK_CONTROL) != 0);
+            } else {
+                user_select(h, l, item_at(h, l, p), false);
+            }
         }
         return 0;
     case WM_LBUTTONUP:
