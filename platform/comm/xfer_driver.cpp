@@ -9,7 +9,7 @@ namespace {
 constexpr long kWaitSliceMs = 40;      // longest wait between idle calls
 constexpr DWORD kIdleEveryMs = 40;     // FT_IDLE and the port idle function at most this often
 constexpr DWORD kTickEveryMs = 100;    // ticks while data streams
-constexpr size_t kReadChunk = 16384;
+constexpr size_t kReadChunk = 65536;  // big reads: fewer wake-ups while data streams
 
 long port_sink_write(void *ctx, const BYTE *data, size_t n)
 {
@@ -33,10 +33,13 @@ int port_source_wait(void *ctx, long ms)
 long port_source_read(void *ctx, BYTE *buffer, size_t n)
 {
     PORT *port = static_cast<PORT *>(ctx);
-    // Only what waits: a read of more than that is an error on the network port.
-    long waiting = port->space_used(port);
-    if (waiting > 0 && (size_t)waiting < n)
-        n = (size_t)waiting;
+    // Only what waits: a read of more than that is an error on the network
+    // port. The other ports return what is there, so they skip the count.
+    if (port->kind == QRX_PORT_NETWORK) {
+        long waiting = port->space_used(port);
+        if (waiting > 0 && (size_t)waiting < n)
+            n = (size_t)waiting;
+    }
     int rc = port->read_buffer(port, reinterpret_cast<char *>(buffer), (unsigned)n);
     return rc < 0 ? rc : (long)port->count;
 }
@@ -98,6 +101,7 @@ int xfer_run(XferSession *s, const XferEngine *engine, const XferSource *source,
     BYTE *buffer = new BYTE[kReadChunk];
     DWORD now = xfer_now(s);
     DWORD last_idle = now - kIdleEveryMs, last_tick = now;
+    bool full_read = false;  // the last read filled the buffer: more is surely waiting
     int rc = engine->start(state, now);
     while (rc == XFER_RUNNING || rc == XFER_BUSY) {
         now = xfer_now(s);
@@ -115,7 +119,8 @@ int xfer_run(XferSession *s, const XferEngine *engine, const XferSource *source,
                 break;
             }
         }
-        int ready = source->wait_input(source->ctx, busy ? 0 : kWaitSliceMs);
+        int ready = full_read ? 1 : source->wait_input(source->ctx, busy ? 0 : kWaitSliceMs);
+        full_read = false;
         if (ready < 0) {
             rc = ready;
             break;
@@ -133,6 +138,7 @@ int xfer_run(XferSession *s, const XferEngine *engine, const XferSource *source,
                 break;
             }
             if (got > 0) {
+                full_read = (size_t)got == kReadChunk;
                 rc = engine->feed(state, buffer, (size_t)got, xfer_now(s));
                 if (rc != XFER_RUNNING && rc != XFER_BUSY)
                     break;

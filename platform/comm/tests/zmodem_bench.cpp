@@ -1,5 +1,6 @@
 // ZMODEM speed against lrzsz, in one run: sz -> rz as the reference, our
-// sender -> rz and sz -> our receiver, over a socket pair and a pty pair.
+// sender -> rz, sz -> our receiver and our two ends together, over a socket
+// pair and a pty pair.
 // Prints each pairing's speed as a ratio to the reference on the same line.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,16 +11,17 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "commtest.h"
 #include "zmodem_frame.h"
 
 namespace {
 
-enum Pairing { SZ_RZ, OURS_RZ, SZ_OURS };
+enum Pairing { SZ_RZ, OURS_RZ, SZ_OURS, OURS_OURS };
 enum LineKind { SOCKETS, PTYS };
 
-const char *pairing_name[] = {"sz -> rz", "ours -> rz", "sz -> ours"};
+const char *pairing_name[] = {"sz -> rz", "ours -> rz", "sz -> ours", "ours -> ours"};
 const char *line_name[] = {"socket pair", "pty pair"};
 
 constexpr size_t kFileSize = 32u << 20;
@@ -75,7 +77,19 @@ bool run_once(Pairing p, LineKind l)
     } else {
         port = l == SOCKETS ? QrxOpenFdPort(ours_fd, ours_fd, FALSE)
                             : QrxOpenDevicePort(pty.a.c_str(), 115200, 'N', 8, 1);
-        if (p == OURS_RZ) {
+        if (p == OURS_OURS) {
+            PORT *tx = l == SOCKETS ? QrxOpenFdPort(peer_fd, peer_fd, FALSE)
+                                    : QrxOpenDevicePort(pty.b.c_str(), 115200, 'N', 8, 1);
+            int sent = -1;
+            std::thread sender([&] { sent = _ZMODEMSENDWITHOPTIONS(tx, f.file.c_str(), nullptr, nullptr, 0); });
+            char old[4096];
+            ok = getcwd(old, sizeof old) && chdir(f.out.c_str()) == 0;
+            ok = _ZMODEMRECEIVEWITHOPTIONS(port, nullptr, nullptr, 0) == 0 && ok;
+            ok = chdir(old) == 0 && ok;
+            sender.join();
+            ok = ok && sent == 0;
+            _FREEPORT(tx);
+        } else if (p == OURS_RZ) {
             ok = b.start({peer_path("rz"), "-b", "-y"}, peer_fd, f.out);
             ok = ok && _ZMODEMSENDWITHOPTIONS(port, f.file.c_str(), nullptr, nullptr, 0) == 0;
             ok = b.wait(120000) == 0 && ok;
@@ -117,7 +131,7 @@ void BM_Zmodem(benchmark::State &state)
 }
 
 BENCHMARK(BM_Zmodem)
-    ->ArgsProduct({{SZ_RZ, OURS_RZ, SZ_OURS}, {SOCKETS, PTYS}})
+    ->ArgsProduct({{SZ_RZ, OURS_RZ, SZ_OURS, OURS_OURS}, {SOCKETS, PTYS}})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
@@ -187,10 +201,10 @@ int main(int argc, char **argv)
         if (ref == g_seconds.end())
             continue;
         printf("%s: sz -> rz %.1f MB/s\n", line_name[l], kFileSize / ref->second / 1e6);
-        for (int p : {OURS_RZ, SZ_OURS}) {
+        for (int p : {OURS_RZ, SZ_OURS, OURS_OURS}) {
             auto it = g_seconds.find({p, l});
             if (it != g_seconds.end())
-                printf("  %-11s %.1f MB/s, speed ratio to sz -> rz %.2f\n", pairing_name[p],
+                printf("  %-12s %.1f MB/s, speed ratio to sz -> rz %.2f\n", pairing_name[p],
                        kFileSize / it->second / 1e6, ref->second / it->second);
         }
     }
