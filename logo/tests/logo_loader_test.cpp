@@ -270,3 +270,13 @@ TEST(LogoLoader, PaletteSizeByHeaderForm)
     }
     EXPECT_EQ(LOGOPALETTESIZE(nullptr), 0u);
 }
+
+TEST(LogoLoader, LoadsByItsWindowsName)
+{
+    HINSTANCE h = LoadLibrary("QRXLOGO.DLL");
+    ASSERT_GE(uintptr_t(h), uintptr_t(HINSTANCE_ERROR));
+    EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(h, "DOLOGO")), reinterpret_cast<void *>(&DOLOGO));
+    for (const char *name : {"LOGOPAINT", "CLOSELOGODIB", "LOGOPALETTESIZE", "ABOUT", "SHOWABOUT", "LOADLOGODIB"})
+        EXPECT_NE(GetProcAddress(h, name), nullptr) << name;
+    FreeLibrary(h);
+}

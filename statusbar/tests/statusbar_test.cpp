@@ -464,3 +464,13 @@ TEST(StatusBar, Pictures)
     for (HBITMAP b : {p1, p2, p7, p8, leds})
         DeleteObject(b);
 }
+
+TEST(StatusBar, LoadsByItsWindowsName)
+{
+    HINSTANCE h = LoadLibrary("QRXSTAT.DLL");
+    ASSERT_GE(uintptr_t(h), uintptr_t(HINSTANCE_ERROR));
+    EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(h, "CREATESTATBAR")), reinterpret_cast<void *>(&CREATESTATBAR));
+    for (const char *name : {"STATUSGETSIZE", "SETSTATBARTEXT", "STATUSWNDPROC", "EDITSUBPROC"})
+        EXPECT_NE(GetProcAddress(h, name), nullptr) << name;
+    FreeLibrary(h);
+}
