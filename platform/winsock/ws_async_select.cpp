@@ -33,7 +33,10 @@ unsigned watch_events(const Socket &k)
     unsigned w = 0;
     if (k.listening)
         return (on & FD_ACCEPT) ? LAYER_FD_READ : 0;
-    if (!k.read_parked && !k.close_posted && (on & (FD_READ | FD_CLOSE)))
+    // Reads stay watched while a posted FD_READ waits for its recv (most
+    // often the next message), and are parked only when the watch finds
+    // data nobody asked for: a new watch per recv would cost more.
+    if (!k.read_parked && !k.close_posted && (k.mask & (FD_READ | FD_CLOSE)))
         w |= LAYER_FD_READ;
     if (on & FD_OOB)
         w |= LAYER_FD_ERROR; // the urgent-data condition
