@@ -270,12 +270,11 @@ static int dcs_text(EmulatorState *st, const BYTE *p, int n)
             st->parse_state = PS_ESCAPE;
             ++i;
         } else {
-            // 0x9C is handled in ground, where with 8-bit controls it is ST.
+            // 0x9C ends the string here: left to ground it would be lost
+            // when it opens a call (the machine skips a byte no state took).
             st->parse_state = PS_GROUND;
-            if (!st->c1_controls) {
-                seq_string_terminator(st);
-                ++i;
-            }
+            seq_string_terminator(st);
+            ++i;
         }
     }
     return i;

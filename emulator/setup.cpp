@@ -137,6 +137,9 @@ void emu_reset(EmulatorState *st, TtyInfo *tty)
 
     st->autorepeat = 1;
     st->c1_7bit = 1;
+    // Every set is ASCII again: the line-drawing bits a graphics set left in
+    // the colour byte go too, or the reset attribute would still draw lines.
+    st->default_colour_attr &= ~ATTR_LINEDRAW_BITS;
     st->ansi_bright_attr = kAnsiBrightAttr;
     st->ansi_rev_attr = kAnsiRevAttr;
     st->ansi_base_attr = st->default_colour_attr;
