@@ -3,6 +3,8 @@
 
 static inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// The settings block's cursor hook (a procedure called with the cell under
+// the cursor) is left out: nothing in the program sets its flag.
 int WINAPI SETEMULATORCURSOR(TtyInfo *tty, int row, int col)
 {
     if (!tty)

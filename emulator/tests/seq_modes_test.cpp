@@ -71,6 +71,21 @@ TEST(Modes, CursorShapeAndMarkers)
     EXPECT_EQ(f.st->insert_mode, 0);
 }
 
+// DECSCNM shows the screen colour in the reverse colour and gives it back.
+TEST(Modes, ReverseScreenSwapsThePaletteEntry)
+{
+    EmuFixture f(EMU_VT102, 2, 4);
+    f.tty->palette[14] = RGB(1, 2, 3);
+    f.tty->palette[9] = RGB(200, 100, 50);
+    f.st->dec_screen_colour_saved = 0;
+    f.feed("\x1b[?5h");
+    EXPECT_EQ(f.tty->palette[14], RGB(200, 100, 50));
+    EXPECT_TRUE(f.st->current_attr & ATTR_REVERSE);
+    f.feed("\x1b[?5l");
+    EXPECT_EQ(f.tty->palette[14], RGB(1, 2, 3));
+    EXPECT_FALSE(f.st->current_attr & ATTR_REVERSE);
+}
+
 // The TVI/Wyse cursor-shape byte (ESC . x, and ESC A FF x of the Wyse).
 TEST(Modes, TviCursorShape)
 {
