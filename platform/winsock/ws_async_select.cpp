@@ -33,6 +33,12 @@ unsigned watch_events(const Socket &k)
     unsigned w = 0;
     if (k.listening)
         return (on & FD_ACCEPT) ? LAYER_FD_READ : 0;
+    // A connect under way is settled first: reading now would take its error.
+    if (k.connecting)
+        return (k.mask & (FD_CONNECT | FD_WRITE)) ? LAYER_FD_WRITE : 0;
+    // A stream that never connected (or failed to) has nothing to say.
+    if (!k.datagram && !k.connected)
+        return 0;
     // Reads stay watched while a posted FD_READ waits for its recv (most
     // often the next message), and are parked only when the watch finds
     // data nobody asked for: a new watch per recv would cost more.
@@ -40,7 +46,7 @@ unsigned watch_events(const Socket &k)
         w |= LAYER_FD_READ;
     if (on & FD_OOB)
         w |= LAYER_FD_ERROR; // the urgent-data condition
-    if (k.connecting ? (k.mask & (FD_CONNECT | FD_WRITE)) != 0 : (on & FD_WRITE) != 0)
+    if (on & FD_WRITE)
         w |= LAYER_FD_WRITE;
     return w;
 }
@@ -85,6 +91,9 @@ void on_readable(int fd, Socket &k)
         }
         return;
     }
+    // The system reports a reset once; the socket keeps it for later calls.
+    if (r < 0)
+        k.lost_error = -r;
     if ((k.mask & FD_CLOSE) && !k.close_posted)
         post(fd, k, FD_CLOSE, r == 0 ? 0 : -r);
     k.close_posted = true;
@@ -95,6 +104,11 @@ void on_event(int fd, unsigned events, void *)
     Socket *k = record(fd);
     if (!k) {
         LayerUnwatchFd(fd);
+        return;
+    }
+    if (k->connecting) {
+        on_writable(fd, *k);
+        async_rearm(fd);
         return;
     }
     if (events & LAYER_FD_WRITE)

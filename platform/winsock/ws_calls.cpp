@@ -22,6 +22,8 @@ template <class Op> int transfer(SOCKET s, unsigned want, unsigned reenable, boo
     if (!k->nonblocking && blocking_busy())
         return fail(WSAEINPROGRESS);
     int fd = int(s);
+    if (k->lost_error)
+        return fail(k->lost_error);
     for (;;) {
         int r = op(fd);
         if (!sending)

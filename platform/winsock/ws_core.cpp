@@ -20,10 +20,18 @@ constexpr int MAX_SOCKETS = 0x7FFF;
 constexpr int MAX_UDP_DATAGRAM = 65467;
 constexpr const char *FAIL_VARIABLE = "PLOVAN_WINSOCK_FAIL";
 
-// Windows' default blocking hook: one message, if there is one.
+// Windows' default blocking hook: one message, if there is one. WM_QUIT is
+// left in the queue for the program's own loop, which it would otherwise
+// never see, and ends the blocking call (WSAEINTR): the program is leaving.
 LRESULT default_hook()
 {
     MSG msg;
+    if (!PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE))
+        return FALSE;
+    if (msg.message == WM_QUIT) {
+        process().cancel = true;
+        return FALSE;
+    }
     if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
         return FALSE;
     TranslateMessage(&msg);

@@ -19,6 +19,7 @@ struct Socket {
     bool connecting = false;  // a non-blocking connect is under way
     bool connected = false;   // connected or accepted (a second connect is WSAEISCONN)
     int connect_error = 0;    // its result once known
+    int lost_error = 0;       // a reset seen by the event watch, for recv and send
     // WSAAsyncSelect
     HWND hwnd = nullptr;
     UINT msg = 0;

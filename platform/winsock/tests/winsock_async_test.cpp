@@ -249,6 +249,37 @@ TEST_F(WinsockAsync, Datagrams)
     closesocket(b);
 }
 
+TEST_F(WinsockAsync, ResetAndRefusedConnectionsCarryTheirErrors)
+{
+    // SO_LINGER on with time 0: the close resets the connection.
+    SOCKET c, sv;
+    connect_pair(&c, &sv);
+    ASSERT_EQ(WSAAsyncSelect(sv, w.hwnd(), WM_SOCKET, FD_READ | FD_CLOSE), 0);
+    linger hard = {1, 0};
+    ASSERT_EQ(setsockopt(c, SOL_SOCKET, SO_LINGER, (char *)&hard, sizeof hard), 0);
+    ASSERT_EQ(closesocket(c), 0);
+    ASSERT_TRUE(pump_until([&] { return !event_names(w.got, sv).empty(); }));
+    EXPECT_EQ(event_names(w.got, sv), (Names{"close:" + std::to_string(WSAECONNRESET)}));
+    char ch;
+    EXPECT_EQ(recv(sv, &ch, 1, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+    closesocket(sv);
+
+    // A refused connect is FD_CONNECT with the error, and nothing after it.
+    u_short port;
+    SOCKET l = tcp_listener(&port);
+    closesocket(l);
+    SOCKET r = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(WSAAsyncSelect(r, w.hwnd(), WM_SOCKET, FD_CONNECT | FD_WRITE | FD_READ | FD_CLOSE), 0);
+    sockaddr_in a = loopback(port);
+    ASSERT_EQ(connect(r, (sockaddr *)&a, sizeof a), SOCKET_ERROR);
+    ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    ASSERT_TRUE(pump_until([&] { return !event_names(w.got, r).empty(); }));
+    pump_a_while(50);
+    EXPECT_EQ(event_names(w.got, r), (Names{"connect:" + std::to_string(WSAECONNREFUSED)}));
+    closesocket(r);
+}
+
 TEST_F(WinsockAsync, StopsWhenTheMaskIsZeroOrTheSocketCloses)
 {
     SOCKET c, sv;

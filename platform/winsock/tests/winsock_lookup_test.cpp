@@ -140,6 +140,15 @@ TEST_F(WinsockLookup, BlockingHookRunsAndCancelEndsTheCall)
     ASSERT_EQ(w.got.size(), 1u);
     w.on_message = nullptr;
 
+    // WM_QUIT stays for the program's loop and ends the blocking call.
+    PostQuitMessage(3);
+    EXPECT_EQ(recv(sv, &ch, 1, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+    MSG quit;
+    ASSERT_TRUE(PeekMessage(&quit, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(quit.message, UINT(WM_QUIT));
+    EXPECT_EQ(quit.wParam, 3u);
+
     // A blocking recv with data on the way returns it.
     ASSERT_EQ(send(c, "k", 1, 0), 1);
     EXPECT_EQ(recv(sv, &ch, 1, 0), 1);
