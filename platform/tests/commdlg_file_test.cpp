@@ -78,12 +78,14 @@ LPARAM item_point(HWND list, int i)
     return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-void click_item(HWND dlg, int id, const std::string &text)
+// A click on a list's item; keys is MK_CONTROL or MK_SHIFT for a click
+// with those held.
+void click_item(HWND dlg, int id, const std::string &text, WPARAM keys = 0)
 {
     HWND list = GetDlgItem(dlg, id);
     LPARAM at = item_point(list, index_of(dlg, id, text));
-    PostMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessage(list, WM_LBUTTONUP, 0, at);
+    PostMessage(list, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+    PostMessage(list, WM_LBUTTONUP, keys, at);
 }
 
 void double_click_item(HWND dlg, int id, const std::string &text)
@@ -149,27 +151,32 @@ protected:
         ofn_.nMaxFileTitle = sizeof title_;
         ofn_.lpstrInitialDir = dir_.c_str();
     }
-    void TearDown() override
+    void TearDown() override { ASSERT_EQ(chdir(cwd_), 0); }
+    BOOL open(std::vector<std::function<void()>> s) { return drive(std::move(s), GetOpenFileName); }
+    BOOL save(std::vector<std::function<void()>> s) { return drive(std::move(s), GetSaveFileName); }
+    BOOL drive(std::vector<std::function<void()>> s, BOOL (*call)(OPENFILENAME *))
     {
+        // A dialog still up long after the test's steps is a fault: it is
+        // cancelled, so that the test fails instead of hanging.
+        s.push_back(wait_long([] { return GetActiveWindow() == nullptr; }));
+        s.push_back([] {
+            if (HWND a = GetActiveWindow()) {
+                ADD_FAILURE() << "a dialog was left open";
+                PostMessage(a, WM_COMMAND, IDCANCEL, 0);
+                --next_step();
+            }
+        });
+        run_steps(std::move(s));
+        BOOL ok = call(&ofn_);
         // The step timer stops itself at its next tick once nothing is left;
-        // it must not live on into the next test's dialog.
+        // it must not live on into the next dialog.
         steps().clear();
-        DWORD until = GetTickCount() + 50;
+        DWORD until = GetTickCount() + 30;
         MSG m;
         while (GetTickCount() < until)
             while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessage(&m);
-        ASSERT_EQ(chdir(cwd_), 0);
-    }
-    BOOL open(std::vector<std::function<void()>> s)
-    {
-        run_steps(std::move(s));
-        return GetOpenFileName(&ofn_);
-    }
-    BOOL save(std::vector<std::function<void()>> s)
-    {
-        run_steps(std::move(s));
-        return GetSaveFileName(&ofn_);
+        return ok;
     }
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
 
@@ -290,17 +297,17 @@ TEST_F(FileDialogTest, DirectoriesListAndFileTypes)
                     [&] {
                         logs = items(file_dialog(), lst1);
                         box_after_type = text_of(file_dialog(), edt1);
-                        press(VK_ESCAPE);
+                        type_name_and_enter("gamma.log");
                     }});
-    EXPECT_FALSE(ok);
+    ASSERT_TRUE(ok);
     EXPECT_EQ(after_click, path("docs"));
     EXPECT_EQ(after_parent, dir_);
     EXPECT_EQ(after_enter, path("zeta"));
     EXPECT_EQ(logs, (std::vector<std::string>{"gamma.log"}));
     EXPECT_EQ(box_after_type, "*.log");
-    // Cancel: no answer, no error, the caller's buffer and directory as they were.
-    EXPECT_EQ(CommDlgExtendedError(), 0u);
-    EXPECT_STREQ(file_, "");
+    EXPECT_STREQ(file_, path("gamma.log").c_str());
+    EXPECT_EQ(ofn_.nFilterIndex, 2u); // the file type last chosen
+    // OFN_NOCHANGEDIR: the process stays where it was.
     char now[PATH_MAX] = "";
     ASSERT_NE(getcwd(now, sizeof now), nullptr);
     EXPECT_STREQ(now, cwd_);
@@ -316,7 +323,7 @@ TEST_F(FileDialogTest, MultipleSelection)
     BOOL ok = open({wait_for_dialog(),
                     [] {
                         click_item(file_dialog(), lst1, "alpha.txt");
-                        click_item(file_dialog(), lst1, "gamma.log");
+                        click_item(file_dialog(), lst1, "gamma.log", MK_CONTROL);
                     },
                     [&] {
                         box = text_of(file_dialog(), edt1);
@@ -680,9 +687,7 @@ TEST_F(FileDialogTest, WctlDrivesTheDialogFromAnotherProcess)
                         settext = start_wctl({"settext", handle, "1152", "gamma.log"});
                     },
                     wait_long([&] { return (settext_status = wctl_status(settext)) >= 0; }),
-                    [&] { click_ok = start_wctl({"click", handle, "1"}); },
-                    wait_long([] { return file_dialog() == nullptr; }),
-                    [] { press(VK_ESCAPE); }}); // only when wctl did not reach it
+                    [&] { click_ok = start_wctl({"click", handle, "1"}); }});
     ASSERT_TRUE(ok);
     EXPECT_EQ(settext_status, 0);
     EXPECT_STREQ(file_, path("gamma.log").c_str());

@@ -235,6 +235,9 @@ void finish(HWND dlg, FileDialog *d, const std::string &dir, std::vector<std::st
         }
     }
     OPENFILENAME *o = d->ofn;
+    int type = int(SendDlgItemMessage(dlg, cmb1, CB_GETCURSEL, 0, 0));
+    if (type >= 0 && size_t(type) < d->filters.size())
+        o->nFilterIndex = DWORD(type + 1);
     if (GetDlgItem(dlg, chx1)) {
         if (IsDlgButtonChecked(dlg, chx1))
             o->Flags |= OFN_READONLY;
