@@ -24,7 +24,7 @@ void paint_picture(HWND dialog, aboutParams *p)
     }
     if (!p->logo.pictureBlock)
         return;
-    RECT box, place;
+    RECT box = {0, 0, 0, 0}, place = {0, 0, 0, 0};
     GetWindowRect(dialog, &box);
     if (control) {
         GetWindowRect(control, &place);

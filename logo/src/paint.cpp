@@ -99,8 +99,9 @@ EXPORT void LOGOPAINT(HWND window, HDC hdc, logoRecord *logo, int topOffset, int
             logo->logoPalette = fresh;
         }
     }
-    RECT client;
-    GetClientRect(window, &client);
+    RECT client = {0, 0, 0, 0};
+    if (!GetClientRect(window, &client))
+        return;
     int freeHeight = client.bottom - topOffset - bottomOffset;
     // Signed divisions: a picture larger than the area is clipped on both sides.
     int left = logo->x > 0 ? logo->x : (client.right - int(logo->width)) / 2;

@@ -69,7 +69,7 @@ int status_text_of_pane(int pane)
 void status_layout(HWND bar, const statusBar *sb, HDC hdc, StatusLayout *out)
 {
     std::memset(out, 0, sizeof *out);
-    RECT client;
+    RECT client = {0, 0, 0, 0};
     GetClientRect(bar, &client);
     int top = sb->inputAreaHeight;
     SetRect(&out->row, 0, top, client.right, top + sb->paneHeight);

@@ -88,7 +88,7 @@ void input_area(HWND bar, statusBar *sb, HDC hdc, const Pens &pens, int width)
     raised_box(hdc, pens, sb->greyBrush, area);
     RECT frame = {4, sb->inputLineTop - 1, width - 4, sb->inputLineTop + sb->inputLineHeight + 1};
     sunken_frame(hdc, pens, frame);
-    RECT now;
+    RECT now = {0, 0, 0, 0};
     GetWindowRect(sb->inputLine, &now);
     POINT at = {now.left, now.top};
     ScreenToClient(bar, &at);

@@ -16,7 +16,7 @@ void redraw(HWND bar, const RECT *area)
 void place_at_bottom(HWND bar, statusBar *sb)
 {
     HWND parent = GetParent(bar);
-    RECT pc, now;
+    RECT pc = {0, 0, 0, 0}, now = {0, 0, 0, 0};
     GetClientRect(parent, &pc);
     GetWindowRect(bar, &now);
     POINT at = {now.left, now.top};

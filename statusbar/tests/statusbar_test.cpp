@@ -474,3 +474,21 @@ TEST(StatusBar, LoadsByItsWindowsName)
         EXPECT_NE(GetProcAddress(h, name), nullptr) << name;
     FreeLibrary(h);
 }
+
+// The main program ends the bar by sending it WM_DESTROY and then destroying
+// it: the second end finds nothing left to free.
+TEST(StatusBar, DestroyMessageBeforeDestroyWindow)
+{
+    Main m(640, 120, true);
+    HWND field = m.sb()->inputLine;
+    m.set(STATUS_PANE_MESSAGE, "Bye");
+    SendMessage(m.bar, WM_DESTROY, 0, 0);
+    EXPECT_EQ(STATUSGETSIZE(m.bar), 0);
+    m.set(STATUS_PANE_MESSAGE, "again");
+    InvalidateRect(m.bar, nullptr, TRUE);
+    PostMessage(field, WM_CHAR, 'a', 1);
+    pump();
+    EXPECT_TRUE(DestroyWindow(m.bar));
+    EXPECT_FALSE(IsWindow(field));
+    m.bar = nullptr;
+}
