@@ -336,7 +336,12 @@ int on_event(Bplus *b, int ev, DWORD now) {
         // goes again and the host acknowledges it once more.
         if (b->params_pending) return resend_all(b);
         // One NAK per loss; the resent window or the timeout does the rest.
-        if (b->nak_sent) return XFER_RUNNING;
+        // But when the packet we wait for comes damaged again (its digit
+        // still readable), the host has resent the window and lost it: ask
+        // again at once instead of waiting out a timeout per damaged resend,
+        // which on a long packet and a slow line never ends.
+        if (b->nak_sent && !(b->have_accepted && b->dec.seq == next(b->seq) && b->out_count == 0))
+            return XFER_RUNNING;
         b->nak_sent = TRUE;
         return send_nak(b);
     case BP_EV_ACK:

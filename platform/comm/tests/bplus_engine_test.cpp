@@ -338,8 +338,16 @@ TEST(BplusEngine, LinkFaultsGiveWholeFilesOrFailure) {
     struct Case {
         double drop, corrupt;
         unsigned delay;
-        bool recovers;  // light damage: the transfer must still succeed
-    } cases[] = {{0.001, 0, 0, true}, {0, 0.001, 0, true}, {0.002, 0.002, 30, false}, {0.05, 0.05, 5, false}};
+        // Light damage: the transfer must still succeed. With damage and a
+        // delay, a 512-byte packet arrives whole about one time in eight:
+        // downloads recover because we ask again for each damaged resend;
+        // uploads depend on the host asking again, and this host asks once
+        // per loss and then waits for its timeout.
+        bool recovers_down, recovers_up;
+    } cases[] = {{0.001, 0, 0, true, true},
+                 {0, 0.001, 0, true, true},
+                 {0.002, 0.002, 30, true, false},
+                 {0.05, 0.05, 5, false, false}};
     unsigned seed = 1;
     for (const Case &c : cases) {
         for (bool download : {true, false}) {
@@ -364,7 +372,7 @@ TEST(BplusEngine, LinkFaultsGiveWholeFilesOrFailure) {
             } else {
                 EXPECT_LT(r.terminal.result, 0);
             }
-            if (c.recovers) {
+            if (download ? c.recovers_down : c.recovers_up) {
                 EXPECT_EQ(r.terminal.result, QRX_SUCCESS) << "light damage is recovered";
             }
         }
