@@ -358,7 +358,10 @@ TEST_F(FileDialogTest, MustExistRefusals)
         {OFN_PATHMUSTEXIST, "nodir/new.txt", false},
         {OFN_PATHMUSTEXIST, "nodir/new.txt", true},
         {OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT, "alpha.txt missing.txt", false},
+        {OFN_NOREADONLYRETURN, "locked.txt", true},
     };
+    write_file(tmp_.file("locked.txt"), "x");
+    chmod(tmp_.file("locked.txt").c_str(), 0400);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         ofn_.Flags = c.flags;

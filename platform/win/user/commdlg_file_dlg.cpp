@@ -212,6 +212,10 @@ bool accept_path(HWND dlg, FileDialog *d, const std::string &path)
         say(dlg, path + "\nThis is a folder, not a file.", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    if (exists && (f & OFN_NOREADONLYRETURN) && fd_write_protected(path)) {
+        say(dlg, path + "\nThis file is write-protected.\nChoose another name.", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     if (!exists && (f & OFN_FILEMUSTEXIST)) {
         say(dlg, path + "\nThis file does not exist.\nCheck the name and try again.", MB_OK | MB_ICONEXCLAMATION);
         return false;

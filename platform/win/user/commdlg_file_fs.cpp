@@ -97,6 +97,15 @@ bool fd_exists(const std::string &path)
     return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
+bool fd_write_protected(const std::string &path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    // Bits first: for root access() says yes to every file.
+    return !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || access(path.c_str(), W_OK) != 0;
+}
+
 bool fd_list(const std::string &dir, const std::string &patterns, std::vector<std::string> *files,
              std::vector<std::string> *subdirs)
 {

@@ -37,6 +37,8 @@ bool fd_matches(const std::string &name, const std::string &patterns);
 bool fd_has_wildcard(const std::string &s);
 bool fd_is_directory(const std::string &path);
 bool fd_exists(const std::string &path);
+// Windows' read-only attribute: no write bit at all, or no write access.
+bool fd_write_protected(const std::string &path);
 // The visible files of a directory that match, and its visible
 // subdirectories, each sorted case-blind. FALSE when it cannot be read.
 bool fd_list(const std::string &dir, const std::string &patterns, std::vector<std::string> *files,
