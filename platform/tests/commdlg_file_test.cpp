@@ -232,6 +232,42 @@ TEST_F(FileDialogTest, OpenShowsSortedListsAndReturnsTheChosenFile)
     EXPECT_EQ(std::string(now), dir_);
 }
 
+// Where the dialog starts: a directory in the proposed name wins over the
+// initial directory; a pattern there becomes the list's; an empty name
+// shows the file type's pattern.
+TEST_F(FileDialogTest, StartsFromTheProposedNameAndDirectory)
+{
+    struct Case {
+        std::string file, initial_dir, want_dir, want_box;
+        std::vector<std::string> want_files;
+    } cases[] = {
+        {"", dir_, dir_, "*.txt", {"alpha.txt", "Beta.TXT"}},
+        {"notes", dir_, dir_, "notes", {"alpha.txt", "Beta.TXT"}},
+        {dir_ + "/docs/*.txt", dir_ + "/zeta", dir_ + "/docs", "*.txt", {"inner.txt"}},
+        {dir_ + "/*.log", "", dir_, "*.log", {"gamma.log"}},
+        {dir_ + "/docs/new.txt", "", dir_ + "/docs", "new.txt", {"inner.txt"}},
+        {dir_ + "/Archive", "", dir_ + "/Archive", "*.txt", {}},
+        {"", dir_ + "/no-such-dir", cwd_, "*.txt", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file + " in " + c.initial_dir);
+        snprintf(file_, sizeof file_, "%s", c.file.c_str());
+        ofn_.lpstrInitialDir = c.initial_dir.c_str();
+        std::string shown_dir, box;
+        std::vector<std::string> files;
+        open({wait_for_dialog(), [&] {
+                  shown_dir = text_of(file_dialog(), stc1);
+                  box = text_of(file_dialog(), edt1);
+                  files = items(file_dialog(), lst1);
+                  press(VK_ESCAPE);
+              }});
+        EXPECT_EQ(shown_dir, c.want_dir);
+        EXPECT_EQ(box, c.want_box);
+        if (c.want_dir != cwd_)
+            EXPECT_EQ(files, c.want_files);
+    }
+}
+
 // A pattern typed into the name box filters the list, a directory typed
 // there is entered, and a relative path is taken against the directory shown.
 TEST_F(FileDialogTest, TypedPatternsAndDirectoriesChangeTheView)

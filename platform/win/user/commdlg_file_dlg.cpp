@@ -125,8 +125,12 @@ void init_place(FileDialog *d, std::string *name)
     }
     std::string file = trimmed(bounded(o->lpstrFile, o->nMaxFile));
     if (file.find('/') != std::string::npos) {
-        std::string dir = fd_dir_part(fd_resolve(d->dir, file));
-        if (fd_is_directory(dir)) {
+        std::string whole = fd_resolve(d->dir, file);
+        std::string dir = fd_is_directory(whole) ? whole : fd_dir_part(whole);
+        if (dir == whole) {
+            d->dir = dir;
+            file.clear();
+        } else if (fd_is_directory(dir)) {
             d->dir = dir;
             file = fd_name_part(file);
         }

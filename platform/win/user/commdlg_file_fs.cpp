@@ -118,8 +118,12 @@ bool fd_list(const std::string &dir, const std::string &patterns, std::vector<st
         std::string name = e->d_name;
         if (name.empty() || name[0] == '.') // the system's hidden names, "." and ".."
             continue;
-        std::string full = fd_join(dir, name);
-        if (fd_is_directory(full))
+        // The entry's own type where the file system gives it: a stat per
+        // name is what makes large directories slow.
+        bool is_dir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK)
+            is_dir = fd_is_directory(fd_join(dir, name));
+        if (is_dir)
             subdirs->push_back(name);
         else if (fd_matches(name, patterns))
             files->push_back(name);
