@@ -19,13 +19,22 @@ namespace {
 
 std::vector<std::string> g_log;
 bool g_idle = false;
+bool g_sys_default = false; // let DefWindowProc carry out the system commands
 
 LRESULT owner_proc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 {
     switch (m) {
     case WM_INITMENU: g_log.push_back("initmenu"); return 0;
-    case WM_INITMENUPOPUP: g_log.push_back("popup " + std::to_string(LOWORD(lp))); return 0;
+    case WM_INITMENUPOPUP:
+        g_log.push_back(HIWORD(lp) ? "syspopup" : "popup " + std::to_string(LOWORD(lp)));
+        return 0;
     case WM_COMMAND: g_log.push_back("cmd " + std::to_string(LOWORD(wp))); return 0;
+    case WM_SYSCOMMAND:
+        if ((wp & 0xFFF0) == SC_KEYMENU || (wp & 0xFFF0) == SC_MOUSEMENU || g_sys_default)
+            return DefWindowProc(h, m, wp, lp);
+        g_log.push_back("sys " + std::to_string(wp));
+        return 0;
+    case WM_CLOSE: g_log.push_back("close"); return 0; // the window stays for the next case
     case WM_MENUSELECT:
         if (LOWORD(lp) == 0xFFFF)
             g_log.push_back("closed");
@@ -83,6 +92,7 @@ protected:
         SetFocus(owner);
         g_log.clear();
         g_idle = false;
+        g_sys_default = false;
     }
     void TearDown() override { DestroyWindow(owner); }
 
@@ -108,9 +118,19 @@ protected:
     {
         std::vector<std::string> out;
         for (const std::string &l : g_log)
-            if (l.rfind("cmd ", 0) == 0)
+            if (l.rfind("cmd ", 0) == 0 || l.rfind("sys ", 0) == 0 || l == "close")
                 out.push_back(l);
         return out;
+    }
+    // The middle of the control-menu box, on the screen; the hit test must agree.
+    POINT sys_box_point() const
+    {
+        RECT wr;
+        GetWindowRect(owner, &wr);
+        int frame = GetSystemMetrics(SM_CXFRAME);
+        POINT p = {wr.left + frame + GetSystemMetrics(SM_CXSIZE) / 2, wr.top + frame + GetSystemMetrics(SM_CYCAPTION) / 2};
+        EXPECT_EQ(SendMessage(owner, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), HTSYSMENU);
+        return p;
     }
     HMENU menu = nullptr;
     HWND owner = nullptr;
@@ -253,6 +273,123 @@ TEST_F(MenuUiTest, TrackPopupMenuForTheRightClick)
     EXPECT_FALSE(TrackPopupMenu(nullptr, 0, 0, 0, 0, owner, nullptr));
     EXPECT_FALSE(TrackPopupMenu(popup, 0, 0, 0, 0, nullptr, nullptr));
     DestroyMenu(mouse);
+}
+
+std::string sys(UINT sc) { return "sys " + std::to_string(sc); }
+
+// The system menu from Alt+Space: its letters and arrows, its commands as
+// WM_SYSCOMMAND, greyed items that give nothing, items a program appends.
+TEST_F(MenuUiTest, TheSystemMenuFromTheKeyboard)
+{
+    const std::vector<KeyCase> cases = {
+        {"alt+space, up wraps to Close", {[] { alt_letter(' '); }, [] { press(VK_UP); }, [] { press(VK_RETURN); }},
+         {sys(SC_CLOSE)}},
+        {"a letter", {[] { alt_letter(' '); }, [] { type('n'); }}, {sys(SC_MINIMIZE)}},
+        {"down from Restore is Move", {[] { alt_letter(' '); }, [] { press(VK_DOWN); }, [] { press(VK_RETURN); }},
+         {sys(SC_MOVE)}},
+        {"Restore is grey for a normal window", {[] { alt_letter(' '); }, [] { type('r'); },
+                                                 [] { press(VK_ESCAPE); }}, {}},
+        {"escape leaves it", {[] { alt_letter(' '); }, [] { press(VK_ESCAPE); }}, {}},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log.clear();
+        drive(c.steps);
+        EXPECT_EQ(commands(), c.commands);
+        EXPECT_TRUE(popups().empty());
+        ASSERT_GE(g_log.size(), 2u);
+        EXPECT_EQ(g_log[0], "initmenu");
+        EXPECT_EQ(g_log[1], "syspopup");
+    }
+    // The program's copy: states for the window as it is now, an appended item.
+    HMENU m = GetSystemMenu(owner, FALSE);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(GetSystemMenu(owner, FALSE), m); // the same copy each time
+    EXPECT_EQ(GetMenuItemCount(m), 7);
+    EXPECT_TRUE(AppendMenu(m, MF_SEPARATOR, 0, nullptr));
+    EXPECT_TRUE(AppendMenu(m, MF_STRING, 0x100, "&About Plovan..."));
+    UINT restore = 0, size = 0, close = 0;
+    g_log.clear();
+    drive({[] { alt_letter(' '); }, wait_until([] { return !popups().empty(); }),
+           [&] {
+               restore = GetMenuState(m, SC_RESTORE, MF_BYCOMMAND);
+               size = GetMenuState(m, SC_SIZE, MF_BYCOMMAND);
+               close = GetMenuState(m, SC_CLOSE, MF_BYCOMMAND);
+               type('a');
+           }});
+    EXPECT_TRUE(restore & MF_GRAYED);
+    EXPECT_FALSE(size & MF_GRAYED);
+    EXPECT_FALSE(close & MF_GRAYED);
+    EXPECT_EQ(commands(), Cmds{sys(0x100)});
+    // Reverted: the default again, without the program's item.
+    EXPECT_EQ(GetSystemMenu(owner, TRUE), nullptr);
+    g_log.clear();
+    drive({[] { alt_letter(' '); }, [] { type('a'); }, [] { press(VK_ESCAPE); }});
+    EXPECT_EQ(commands(), Cmds{});
+    // SC_CLOSE carried out by DefWindowProc is WM_CLOSE.
+    g_log.clear();
+    g_sys_default = true;
+    drive({[] { alt_letter(' '); }, [] { type('c'); }});
+    EXPECT_EQ(commands(), Cmds{"close"});
+}
+
+// The box at the left of the caption: a press opens the menu below it, a
+// click on an item chooses, a double click on the box closes the window.
+TEST_F(MenuUiTest, TheSystemMenuFromItsBox)
+{
+    POINT box = sys_box_point();
+    LPARAM at = MAKELPARAM(box.x, box.y);
+    RECT menu_rect{};
+    drive({[&] {
+               PostMessage(owner, WM_NCLBUTTONDOWN, HTSYSMENU, at);
+               PostMessage(owner, WM_NCLBUTTONUP, HTSYSMENU, at);
+           },
+           [&] {
+               std::vector<HWND> open = popups();
+               ASSERT_EQ(open.size(), 1u);
+               GetWindowRect(open[0], &menu_rect);
+               // The last item is Close.
+               RECT r;
+               GetClientRect(open[0], &r);
+               LPARAM item = MAKELPARAM(10, r.bottom - 6);
+               PostMessage(open[0], WM_MOUSEMOVE, 0, item);
+               PostMessage(open[0], WM_LBUTTONDOWN, MK_LBUTTON, item);
+               PostMessage(open[0], WM_LBUTTONUP, 0, item);
+           }});
+    EXPECT_EQ(commands(), Cmds{sys(SC_CLOSE)});
+    RECT wr;
+    GetWindowRect(owner, &wr);
+    EXPECT_LT(menu_rect.left, wr.left + GetSystemMetrics(SM_CXFRAME) + 2);
+    EXPECT_GT(menu_rect.top, box.y);
+    g_log.clear();
+    drive({[&] {
+        PostMessage(owner, WM_NCLBUTTONDOWN, HTSYSMENU, at);
+        PostMessage(owner, WM_NCLBUTTONUP, HTSYSMENU, at);
+        PostMessage(owner, WM_NCLBUTTONDBLCLK, HTSYSMENU, at);
+        PostMessage(owner, WM_NCLBUTTONUP, HTSYSMENU, at);
+    }});
+    EXPECT_EQ(commands(), Cmds{sys(SC_CLOSE)});
+    EXPECT_TRUE(popups().empty());
+}
+
+// Which windows have which system menu.
+TEST_F(MenuUiTest, SystemMenusOfDialogsAndOfWindowsWithout)
+{
+    HWND dlg = CreateDialog(GetModuleHandle(nullptr), "AllControls", owner,
+                            [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return FALSE; });
+    ASSERT_TRUE(dlg);
+    HMENU m = GetSystemMenu(dlg, FALSE);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(GetMenuItemCount(m), 2); // the short form of a dialog frame
+    EXPECT_EQ(GetMenuItemID(m, 0), UINT(SC_MOVE));
+    EXPECT_EQ(GetMenuItemID(m, 1), UINT(SC_CLOSE));
+    DestroyWindow(dlg);
+    EXPECT_FALSE(IsMenu(m)); // the copy went with its window
+    HWND plain = CreateWindow("MenuOwner", "", WS_POPUP | WS_CAPTION, 0, 0, 100, 80, nullptr, nullptr, nullptr,
+                              nullptr);
+    EXPECT_EQ(GetSystemMenu(plain, FALSE), nullptr);
+    EXPECT_EQ(GetSystemMenu(nullptr, FALSE), nullptr);
+    DestroyWindow(plain);
 }
 
 TEST_F(MenuUiTest, PictureOfTheBarWithAnOpenPopup)

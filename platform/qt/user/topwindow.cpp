@@ -175,6 +175,8 @@ void backend_top_created(Window *w)
         // The desktop offers only the caption buttons the style asks for, so
         // a dialog or message box is not given minimise and maximise.
         flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (w->exstyle & WS_EX_DLGMODALFRAME)
+            flags |= Qt::Dialog; // a dialog frame is a dialog to the window manager too
         if (w->style & WS_SYSMENU)
             flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (w->style & WS_MINIMIZEBOX)
@@ -220,6 +222,13 @@ void backend_top_sync(Window *w)
     QRect g(w->rect.left + w->frame.left, w->rect.top + w->frame.top,
             std::max(1, int(w->rect.right - w->rect.left - w->frame.left - w->frame.right)),
             std::max(1, int(w->rect.bottom - w->rect.top - w->frame.top - w->frame.bottom)));
+    // Without a sizing frame the size is the program's alone: a window
+    // manager offers no resizing or maximising for a fixed size.
+    if (nc_desktop_framed(w) && !(w->style & WS_THICKFRAME) && q->minimumSize() != g.size()) {
+        q->setMaximumSize(QSize((1 << 24) - 1, (1 << 24) - 1));
+        q->setMinimumSize(g.size());
+        q->setMaximumSize(g.size());
+    }
     if (q->geometry() != g)
         q->setGeometry(g);
     // Window texts are ANSI (Windows-1252) bytes.

@@ -254,3 +254,5 @@ UINT EnumClipboardFormats(UINT after)
 HWND GetClipboardOwner(void) { return IsWindow(clip().owner) ? clip().owner : nullptr; }
 
 HWND GetOpenClipboardWindow(void) { return clip().open ? clip().opener : nullptr; }
+
+void clipboard_window_destroying(HWND) {}

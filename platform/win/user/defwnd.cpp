@@ -101,8 +101,18 @@ LRESULT sys_command(HWND hwnd, WPARAM wp, LPARAM lp)
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
-    case SC_KEYMENU: menubar_key_menu(hwnd, char(lp)); break;
-    case SC_MOUSEMENU: menubar_mouse_menu(hwnd, POINT{short(LOWORD(lp)), short(HIWORD(lp))}); break;
+    case SC_KEYMENU:
+        if (lp == ' ')
+            sysmenu_track(hwnd, true);
+        else
+            menubar_key_menu(hwnd, char(lp));
+        break;
+    case SC_MOUSEMENU:
+        if ((wp & 0x000F) == HTSYSMENU)
+            sysmenu_track(hwnd, false);
+        else
+            menubar_mouse_menu(hwnd, POINT{short(LOWORD(lp)), short(HIWORD(lp))});
+        break;
     case SC_VSCROLL:
     case SC_HSCROLL: {
         POINT p = {short(LOWORD(lp)), short(HIWORD(lp))};
@@ -211,6 +221,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             win_send(hwnd, WM_SYSCOMMAND, (wp == HTVSCROLL ? SC_VSCROLL : SC_HSCROLL) | wp, lp);
         else if (wp == HTMENU && msg == WM_NCLBUTTONDOWN)
             win_send(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lp);
+        else if (wp == HTSYSMENU)
+            // A press opens the system menu; a double click closes, as Windows 3.1.
+            win_send(hwnd, WM_SYSCOMMAND, msg == WM_NCLBUTTONDOWN ? (SC_MOUSEMENU | HTSYSMENU) : SC_CLOSE, lp);
         return 0;
     case WM_QUERYOPEN:
     case WM_QUERYENDSESSION: return TRUE;

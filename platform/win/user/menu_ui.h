@@ -28,6 +28,8 @@ struct MenuTrack {
     UINT command = 0;
     UINT button_down = WM_LBUTTONDOWN; // TPM_RIGHTBUTTON: either button chooses
     bool idle_sent = false;
+    bool system = false;      // the system menu: its command comes as WM_SYSCOMMAND
+    RECT sys_box{};           // the control-menu box on the screen (a double click there closes)
 };
 
 // The process's one tracking menu, so that pop-up windows can paint.
@@ -43,6 +45,11 @@ void menubar_paint(HDC dc, HWND top, const RECT &bar);
 // WM_SYSCOMMAND SC_KEYMENU (letter, 0 for Alt or F10) and SC_MOUSEMENU.
 void menubar_key_menu(HWND top, char letter);
 void menubar_mouse_menu(HWND top, POINT screen);
+// The system menu of a top-level window, opened by the mouse on its box or
+// by Alt+Space (from_key: the first item selected).
+void sysmenu_track(HWND top, bool from_key);
+// The control-menu box in window coordinates; false when the window has none.
+bool sysmenu_box(HWND hwnd, RECT *box);
 // DefWindowProc's part in menus: true when the message was used up.
 bool menubar_default_key(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 

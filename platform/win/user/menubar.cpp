@@ -196,7 +196,8 @@ bool menubar_default_key(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return false;
     case WM_SYSCHAR:
         s.alt_alone = false;
-        if (top && wp != ' ' && (HIWORD(lp) & KF_ALTDOWN)) {
+        // Alt+Space opens the system menu, Alt and a letter the bar.
+        if (top && (HIWORD(lp) & KF_ALTDOWN)) {
             SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(BYTE(wp)));
             return true;
         }

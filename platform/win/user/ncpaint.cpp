@@ -112,8 +112,14 @@ void paint_caption(HDC dc, Window *w, const RECT &cap, bool active)
     if (w->style & WS_SYSMENU) {
         RECT sys = {cap.left, cap.top, cap.left + box, cap.bottom};
         fill(dc, sys, COLOR_BTNFACE);
-        RECT bar = {sys.left + 4, (sys.top + sys.bottom) / 2 - 1, sys.right - 4, (sys.top + sys.bottom) / 2 + 2};
-        fill(dc, bar, COLOR_BTNTEXT);
+        // The 3.1 control-menu box: a white bar, framed, with its shadow.
+        int mid = (sys.top + sys.bottom) / 2;
+        RECT bar = {sys.left + 3, mid - 2, sys.right - 4, mid + 2};
+        RECT shadow = bar;
+        OffsetRect(&shadow, 1, 1);
+        fill(dc, shadow, COLOR_BTNSHADOW);
+        fill(dc, bar, COLOR_BTNHIGHLIGHT);
+        frame(dc, bar, COLOR_WINDOWFRAME);
         RECT edge = {sys.right - 1, sys.top, sys.right, sys.bottom};
         fill(dc, edge, COLOR_WINDOWFRAME);
         text.left = sys.right;

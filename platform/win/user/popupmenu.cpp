@@ -212,7 +212,7 @@ void tell_select(MenuTrack *t, HMENU menu, int i)
     UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION) & 0xFF;
     HMENU sub = GetSubMenu(menu, i);
     WPARAM wp = sub ? (WPARAM)sub : WPARAM(GetMenuItemID(menu, i));
-    UINT flags = (state & ~MF_POPUP) | (sub ? MF_POPUP : 0) | MF_HILITE;
+    UINT flags = (state & ~MF_POPUP) | (sub ? MF_POPUP : 0) | MF_HILITE | (t->system ? MF_SYSMENU : 0);
     SendMessage(t->owner, WM_MENUSELECT, wp, MAKELPARAM(flags, LOWORD((uintptr_t)menu)));
 }
 
@@ -436,6 +436,14 @@ void menu_mouse(MenuTrack *t, const MSG &m)
     bool nc = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK;
     if (!nc)
         ClientToScreen(m.hwnd, &screen);
+    if (t->system && (m.message == WM_NCLBUTTONDBLCLK || m.message == WM_LBUTTONDBLCLK) &&
+        PtInRect(&t->sys_box, screen)) {
+        // Windows 3.1: a double click on the control-menu box closes the window.
+        t->chosen = true;
+        t->command = SC_CLOSE;
+        t->done = true;
+        return;
+    }
     int level = 0, item = -1;
     bool over = hit(t, screen, &level, &item);
     bool down = is_button_down(t, m.message), up = is_button_up(t, m.message);
@@ -506,7 +514,8 @@ void menu_open_level(MenuTrack *t, HMENU menu, POINT at, bool select_first, int 
 {
     register_popup_class();
     if (IsWindow(t->owner))
-        SendMessage(t->owner, WM_INITMENUPOPUP, (WPARAM)menu, MAKELPARAM(index_in_parent, 0));
+        SendMessage(t->owner, WM_INITMENUPOPUP, (WPARAM)menu,
+                    MAKELPARAM(index_in_parent, t->system && t->levels.empty()));
     if (t->done || !IsMenu(menu) || GetMenuItemCount(menu) <= 0)
         return;
     MenuLevel lv;
@@ -594,7 +603,7 @@ void menu_run(MenuTrack *t)
     if (IsWindow(owner)) {
         SendMessage(owner, WM_MENUSELECT, 0, MAKELPARAM(MENUSELECT_CLOSED, 0));
         if (t->chosen)
-            PostMessage(owner, WM_COMMAND, WPARAM(t->command), 0);
+            PostMessage(owner, t->system ? WM_SYSCOMMAND : WM_COMMAND, WPARAM(t->command), 0);
     }
     if (quit)
         PostQuitMessage(quit_code);

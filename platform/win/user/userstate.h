@@ -181,6 +181,9 @@ void mouse_input(HWND top, POINT screen, UINT button_msg, WPARAM keys);
 
 // Caret.
 void caret_window_destroyed(HWND hwnd);
+// Menus and the clipboard let go of what they hold for a window.
+void sysmenu_window_destroyed(HWND hwnd);
+void clipboard_window_destroying(HWND hwnd);
 
 // Non-client layout of one window (desktop frame or ours).
 bool nc_desktop_framed(const Window *w);

@@ -326,6 +326,7 @@ namespace {
 
 void send_destroy(HWND hwnd)
 {
+    clipboard_window_destroying(hwnd);
     win_send(hwnd, WM_DESTROY, 0, 0);
     Window *w = win_get(hwnd);
     if (!w)
@@ -349,6 +350,7 @@ void send_ncdestroy_and_free(HWND hwnd)
     timers_remove_window(hwnd);
     queue_remove_window(hwnd);
     caret_window_destroyed(hwnd);
+    sysmenu_window_destroyed(hwnd);
     win_send(hwnd, WM_NCDESTROY, 0, 0);
     if ((w = win_get(hwnd)))
         free_record(w);

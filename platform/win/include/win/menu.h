@@ -91,6 +91,9 @@ HMENU LoadMenuIndirect(const void *lpmt);
 #define TPM_CENTERALIGN 0x0004
 #define TPM_RIGHTALIGN 0x0008
 BOOL TrackPopupMenu(HMENU hmenu, UINT fuFlags, int x, int y, int nReserved, HWND hwnd, const RECT *lprc);
+/* The window's system menu as a copy the program may change (its items reach
+   the window as WM_SYSCOMMAND); bRevert TRUE gives the default back (NULL). */
+HMENU GetSystemMenu(HWND hwnd, BOOL bRevert);
 
 /* ---- Layer calls ------------------------------------------------------- */
 
