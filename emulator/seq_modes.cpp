@@ -157,6 +157,8 @@ static void ansi_mode(EmulatorState *st, int mode, int v)
 void seq_csi_modes(EmulatorState *st, TtyInfo *tty, int v)
 {
     int first = st->params[0];
+    // ">" marks a private sequence like "?" does, but of other terminals
+    // (xterm's CSI > ... h / l): no mode of ours.
     if (first == PARAM_GREATER)
         return;
     if (first == PARAM_QUESTION) {
