@@ -31,21 +31,13 @@ std::string dlg_text(HWND dlg, int id)
     return s;
 }
 
-std::string trimmed(const std::string &s)
+std::string list_text(HWND list, int i)
 {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::string list_text(HWND list, int i, bool combo)
-{
-    LRESULT n = SendMessage(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, WPARAM(i), 0);
+    LRESULT n = SendMessage(list, LB_GETTEXTLEN, WPARAM(i), 0);
     if (n < 0)
         return "";
     std::string s(size_t(n) + 1, '\0');
-    SendMessage(list, combo ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(i), (LPARAM)s.data());
+    SendMessage(list, LB_GETTEXT, WPARAM(i), (LPARAM)s.data());
     s.resize(strlen(s.c_str()));
     return s;
 }
@@ -81,7 +73,7 @@ std::string bounded(LPCSTR s, DWORD max)
 {
     if (!s)
         return "";
-    return std::string(s, strnlen(s, max ? max : 0));
+    return std::string(s, strnlen(s, max));
 }
 
 void init_filters(HWND dlg, FileDialog *d)
@@ -123,7 +115,7 @@ void init_place(FileDialog *d, std::string *name)
         if (fd_is_directory(dir))
             d->dir = dir;
     }
-    std::string file = trimmed(bounded(o->lpstrFile, o->nMaxFile));
+    std::string file = fd_trimmed(bounded(o->lpstrFile, o->nMaxFile));
     if (file.find('/') != std::string::npos) {
         std::string whole = fd_resolve(d->dir, file);
         std::string dir = fd_is_directory(whole) ? whole : fd_dir_part(whole);
@@ -290,7 +282,7 @@ std::vector<std::string> selected_files(HWND dlg)
     int n = list ? int(SendMessage(list, LB_GETCOUNT, 0, 0)) : 0;
     for (int i = 0; i < n; ++i)
         if (SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0)
-            out.push_back(list_text(list, i, false));
+            out.push_back(list_text(list, i));
     return out;
 }
 
@@ -298,17 +290,16 @@ std::vector<std::string> selected_files(HWND dlg)
 // directory when the text names one.
 void apply_pattern(HWND dlg, FileDialog *d, const std::string &text)
 {
-    std::string path = fd_resolve(d->dir, text);
-    std::string dir = text.find('/') == std::string::npos ? d->dir : fd_dir_part(path);
-    std::string pattern = fd_name_part(text);
+    std::string dir = text.find('/') == std::string::npos ? d->dir : fd_dir_part(fd_resolve(d->dir, text));
     std::string old = d->pattern;
-    d->pattern = pattern;
-    if (dir != d->dir ? !change_dir(dlg, d, dir) : false) {
+    d->pattern = fd_name_part(text);
+    if (dir == d->dir) {
+        fd_fill_lists(dlg, d);
+    } else if (!change_dir(dlg, d, dir)) {
         d->pattern = old;
         return;
     }
-    fd_fill_lists(dlg, d);
-    SetDlgItemText(dlg, edt1, pattern.c_str());
+    SetDlgItemText(dlg, edt1, d->pattern.c_str());
     focus_name(dlg);
 }
 
@@ -323,7 +314,7 @@ void press_ok(HWND dlg, FileDialog *d)
             return;
         }
     }
-    std::string text = trimmed(dlg_text(dlg, edt1));
+    std::string text = fd_trimmed(dlg_text(dlg, edt1));
     if (text.empty())
         return;
     if (d->multi) {
@@ -374,7 +365,7 @@ void files_selected(HWND dlg, FileDialog *d)
     } else {
         int i = int(SendMessage(list, LB_GETCURSEL, 0, 0));
         if (i >= 0)
-            text = list_text(list, i, false);
+            text = list_text(list, i);
     }
     if (!text.empty()) {
         SetDlgItemText(dlg, edt1, text.c_str());
@@ -390,7 +381,7 @@ void type_chosen(HWND dlg, FileDialog *d)
     if (i < 0 || size_t(i) >= d->filters.size())
         return;
     d->pattern = d->filters[size_t(i)].patterns;
-    std::string text = trimmed(dlg_text(dlg, edt1));
+    std::string text = fd_trimmed(dlg_text(dlg, edt1));
     if (text.empty() || fd_has_wildcard(text))
         SetDlgItemText(dlg, edt1, d->pattern.c_str());
     fd_fill_lists(dlg, d);

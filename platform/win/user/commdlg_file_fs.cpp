@@ -32,7 +32,9 @@ std::vector<std::string> split(const std::string &s, char sep)
     return out;
 }
 
-std::string trimmed(const std::string &s)
+} // namespace
+
+std::string fd_trimmed(const std::string &s)
 {
     size_t b = s.find_first_not_of(' ');
     if (b == std::string::npos)
@@ -40,8 +42,6 @@ std::string trimmed(const std::string &s)
     size_t e = s.find_last_not_of(' ');
     return s.substr(b, e - b + 1);
 }
-
-} // namespace
 
 std::vector<FileFilter> fd_parse_filters(LPCSTR filter)
 {
@@ -66,7 +66,7 @@ std::vector<FileFilter> fd_parse_filters(LPCSTR filter)
 bool fd_matches(const std::string &name, const std::string &patterns)
 {
     for (const std::string &raw : split(patterns, ';')) {
-        std::string p = trimmed(raw);
+        std::string p = fd_trimmed(raw);
         if (p.empty())
             continue;
         if (p == "*.*" || p == "*")

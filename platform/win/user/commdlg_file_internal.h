@@ -23,7 +23,6 @@ struct FileDialog {
     std::vector<std::string> places; // the places box, by item data
     int dir_item = 0;                // the current directory's item in the directories list
     std::string listed_selection;    // what a selection in the file list put in the name box
-    bool ended = false;
     bool too_small = false;          // the answer did not fit the caller's buffer
 };
 
@@ -35,6 +34,8 @@ std::vector<FileFilter> fd_parse_filters(LPCSTR filter);
 // "*.*" matches every name, with or without a dot, as in Windows.
 bool fd_matches(const std::string &name, const std::string &patterns);
 bool fd_has_wildcard(const std::string &s);
+// Without the blanks at either end.
+std::string fd_trimmed(const std::string &s);
 bool fd_is_directory(const std::string &path);
 bool fd_exists(const std::string &path);
 // Windows' read-only attribute: no write bit at all, or no write access.
