@@ -1,6 +1,7 @@
 // The clipboard: CF_TEXT round trips through the system clipboard with CR LF
 // and bytes above 127, text from other desktop programs arrives as Windows
-// 1252, and the calls fail as Windows does when the clipboard is not open.
+// 1252, the calls fail as Windows does when the clipboard is not open, and
+// owners render promised formats when asked and before they go.
 #include "qtapp.h"
 #include "windows.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -151,6 +153,140 @@ TEST(Clipboard, OwnersAndPrivateFormats)
     EXPECT_FALSE(IsClipboardFormatAvailable(format));
     DestroyWindow(a);
     DestroyWindow(b);
+}
+
+// An owner that promises text and a private format and renders them when
+// asked: one at a time by WM_RENDERFORMAT, all by WM_RENDERALLFORMATS.
+struct Renderer {
+    std::vector<UINT> asked; // the formats of WM_RENDERFORMAT, 0 for WM_RENDERALLFORMATS
+    bool render = true;
+    UINT destroyed = 0;
+    UINT format = 0;
+};
+Renderer g_r;
+
+LRESULT renderer_proc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    switch (m) {
+    case WM_RENDERFORMAT:
+        g_r.asked.push_back(UINT(wp));
+        if (g_r.render)
+            SetClipboardData(UINT(wp), block(wp == CF_TEXT ? "late\r\ntext \xE9" : "private bytes"));
+        return 0;
+    case WM_RENDERALLFORMATS:
+        g_r.asked.push_back(0);
+        if (g_r.render) {
+            SetClipboardData(CF_TEXT, block("all of it"));
+            SetClipboardData(g_r.format, block("private at the end"));
+        }
+        return 0;
+    case WM_DESTROYCLIPBOARD: ++g_r.destroyed; return 0;
+    default: return DefWindowProc(h, m, wp, lp);
+    }
+}
+
+HWND promise(UINT format)
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = renderer_proc;
+        wc.lpszClassName = "ClipRenderer";
+        RegisterClass(&wc);
+        registered = true;
+    }
+    HWND owner = CreateWindow("ClipRenderer", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(OpenClipboard(owner));
+    EXPECT_TRUE(EmptyClipboard());
+    SetClipboardData(CF_TEXT, nullptr);
+    SetClipboardData(format, nullptr);
+    EXPECT_TRUE(CloseClipboard());
+    return owner;
+}
+
+std::string private_data(UINT format)
+{
+    EXPECT_TRUE(OpenClipboard(nullptr));
+    HANDLE h = GetClipboardData(format);
+    std::string out = h ? std::string((const char *)GlobalLock(h)) : "<none>";
+    if (h)
+        GlobalUnlock(h);
+    CloseClipboard();
+    return out;
+}
+
+TEST(Clipboard, PromisedFormatsAreRenderedWhenRead)
+{
+    g_r = Renderer{};
+    g_r.format = RegisterClipboardFormat("Plovan Screen");
+    HWND owner = promise(g_r.format);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT)); // known to be there, not yet made
+    EXPECT_TRUE(IsClipboardFormatAvailable(g_r.format));
+    EXPECT_TRUE(g_r.asked.empty());
+    EXPECT_EQ(get_text(CF_TEXT), "late\r\ntext \xE9");
+    // Another desktop program reads the same text: no second rendering.
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "late\ntext \xC3\xA9");
+    EXPECT_EQ(private_data(g_r.format), "private bytes");
+    EXPECT_EQ(private_data(g_r.format), "private bytes");
+    EXPECT_EQ(g_r.asked, (std::vector<UINT>{CF_TEXT, g_r.format}));
+    // Rendered formats need nothing more when the owner goes.
+    DestroyWindow(owner);
+    EXPECT_EQ(g_r.asked.size(), 2u);
+    EXPECT_EQ(get_text(CF_TEXT), "late\r\ntext \xE9");
+    EXPECT_EQ(GetClipboardOwner(), nullptr);
+}
+
+TEST(Clipboard, AnOwnerRendersEverythingBeforeItGoesOrItIsLost)
+{
+    g_r = Renderer{};
+    g_r.format = RegisterClipboardFormat("Plovan Screen");
+    DestroyWindow(promise(g_r.format));
+    EXPECT_EQ(g_r.asked, std::vector<UINT>{0});
+    EXPECT_EQ(get_text(CF_TEXT), "all of it");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "all of it");
+    EXPECT_EQ(private_data(g_r.format), "private at the end");
+    // An owner that renders nothing leaves nothing behind, and no one is asked later.
+    g_r = Renderer{};
+    g_r.format = RegisterClipboardFormat("Plovan Screen");
+    g_r.render = false;
+    DestroyWindow(promise(g_r.format));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_FALSE(IsClipboardFormatAvailable(g_r.format));
+    EXPECT_EQ(get_text(CF_TEXT), "<none>");
+    EXPECT_EQ(g_r.asked, std::vector<UINT>{0});
+    // Rendering is the owner's answer to a question, not a way round an open clipboard.
+    HGLOBAL x = block("x");
+    EXPECT_EQ(SetClipboardData(CF_TEXT, x), nullptr);
+    GlobalFree(x);
+}
+
+TEST(Clipboard, EmptyingTellsTheOwnerEvenWhenItEmptiesItself)
+{
+    g_r = Renderer{};
+    g_r.render = false;
+    g_r.format = CF_PRIVATEFIRST;
+    HWND owner = promise(CF_PRIVATEFIRST);
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard(); // the promises are dropped unrendered
+    CloseClipboard();
+    EXPECT_EQ(g_r.destroyed, 1u);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_PRIVATEFIRST));
+    DestroyWindow(owner);
+    EXPECT_TRUE(g_r.asked.empty());
+}
+
+TEST(Clipboard, RegisteredFormatNames)
+{
+    UINT a = RegisterClipboardFormat("Plovan Screen");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_EQ(RegisterClipboardFormat("plovan screen"), a); // names are case-blind
+    EXPECT_NE(RegisterClipboardFormat("Plovan Other"), a);
+    EXPECT_EQ(RegisterClipboardFormat(""), 0u);
+    char name[8];
+    EXPECT_EQ(GetClipboardFormatName(a, name, sizeof name), 7); // cut to the buffer
+    EXPECT_STREQ(name, "Plovan ");
+    EXPECT_EQ(GetClipboardFormatName(CF_TEXT, name, sizeof name), 0); // standard formats have no name
+    EXPECT_EQ(GetClipboardFormatName(a, nullptr, 8), 0);
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 // The clipboard: CF_TEXT lives on the system clipboard (Windows-1252 and
 // CR LF here, Unicode and LF there); other formats stay in this process.
+// A format set with a NULL handle is rendered by its owner when someone
+// asks for it (WM_RENDERFORMAT), or all at once before the owner goes
+// (WM_RENDERALLFORMATS).
 #include "clipboard_backend.h"
 #include "userstate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -15,6 +20,11 @@ struct ClipboardState {
     HWND owner = nullptr;
     std::map<UINT, HGLOBAL> local; // formats other than text, set by this process
     std::map<UINT, HGLOBAL> rendered; // text blocks handed out by GetClipboardData
+    std::set<UINT> delayed;        // promised by the owner, not rendered yet
+    UINT text_format = 0;          // CF_TEXT or CF_OEMTEXT when the text is promised
+    bool text_ready = false;       // the owner has rendered the promised text
+    std::string text;              // that text (ANSI)
+    bool rendering = false;        // inside WM_RENDERFORMAT or WM_RENDERALLFORMATS
 };
 
 // Lives until the process ends, with the blocks it holds.
@@ -126,7 +136,84 @@ HGLOBAL block_of(const std::string &s)
 
 bool is_text(UINT format) { return format == CF_TEXT || format == CF_OEMTEXT; }
 
+bool text_promised(const ClipboardState &c) { return c.text_format != 0; }
+
+void forget_promises(ClipboardState &c)
+{
+    c.delayed.clear();
+    c.text_format = 0;
+    c.text_ready = false;
+    c.text.clear();
+}
+
+// Asks the owner for one promised format. Windows 3.1 lets the owner call
+// SetClipboardData without opening the clipboard while it renders.
+void render(ClipboardState &c, UINT format)
+{
+    if (!IsWindow(c.owner) || c.rendering)
+        return;
+    c.rendering = true;
+    SendMessage(c.owner, WM_RENDERFORMAT, format, 0);
+    c.rendering = false;
+}
+
+// Text the owner gives while rendering stays here until the system side asks.
+bool take_rendered_text(ClipboardState &c, UINT format, HANDLE data)
+{
+    DWORD size = GlobalSize(data);
+    const char *p = (const char *)GlobalLock(data);
+    if (!p || !size)
+        return false;
+    c.text.assign(p, strnlen(p, size));
+    GlobalUnlock(data);
+    if (format == CF_OEMTEXT)
+        OemToAnsiBuff(c.text.data(), c.text.data(), UINT(c.text.size()));
+    c.text_ready = true;
+    GlobalFree(data);
+    return true;
+}
+
 } // namespace
+
+// The system clipboard asks for promised text (another program pastes, or
+// this one reads CF_TEXT): the owner renders it once.
+bool clip_render_text(std::string *utf8)
+{
+    ClipboardState &c = clip();
+    if (!text_promised(c))
+        return false;
+    if (!c.text_ready)
+        render(c, c.text_format);
+    if (!c.text_ready)
+        return false;
+    *utf8 = ansi_to_system(c.text.data(), c.text.size());
+    return true;
+}
+
+// Before its owner goes, the promised formats are rendered or dropped.
+void clipboard_window_destroying(HWND hwnd)
+{
+    ClipboardState &c = clip();
+    if (hwnd != c.owner || !c.owner)
+        return;
+    bool pending = !c.delayed.empty() || (text_promised(c) && !c.text_ready);
+    if (pending && !c.rendering) {
+        c.rendering = true;
+        SendMessage(hwnd, WM_RENDERALLFORMATS, 0, 0);
+        c.rendering = false;
+    }
+    c.delayed.clear();
+    if (text_promised(c)) {
+        // The text now stands on its own on the system side (or is gone).
+        std::string text = c.text_ready ? c.text : std::string();
+        c.text_format = 0;
+        c.text_ready = false;
+        c.text.clear();
+        user_start();
+        clip_system_set_text(ansi_to_system(text.data(), text.size()));
+    }
+    c.owner = nullptr;
+}
 
 BOOL OpenClipboard(HWND hwnd)
 {
@@ -153,10 +240,12 @@ BOOL EmptyClipboard(void)
     ClipboardState &c = clip();
     if (!c.open)
         return FALSE;
-    if (c.owner && c.owner != c.opener && IsWindow(c.owner))
+    // The owner hears it, whoever empties it (itself included), as Windows does.
+    if (c.owner && IsWindow(c.owner))
         SendMessage(c.owner, WM_DESTROYCLIPBOARD, 0, 0);
     free_all(c.local);
     free_all(c.rendered);
+    forget_promises(c);
     user_start();
     clip_system_set_text("");
     c.owner = c.opener;
@@ -166,9 +255,32 @@ BOOL EmptyClipboard(void)
 HANDLE SetClipboardData(UINT format, HANDLE data)
 {
     ClipboardState &c = clip();
-    if (!c.open || !data || !format)
+    if ((!c.open && !c.rendering) || !format)
         return nullptr;
+    if (!data) {
+        // A promise: only an owner window can be asked to keep it.
+        if (c.rendering || !c.owner || !IsWindow(c.owner))
+            return nullptr;
+        if (is_text(format)) {
+            c.text_format = format;
+            c.text_ready = false;
+            c.text.clear();
+            user_start();
+            clip_system_set_lazy_text();
+            return nullptr;
+        }
+        auto it = c.local.find(format);
+        if (it != c.local.end()) {
+            GlobalFree(it->second);
+            c.local.erase(it);
+        }
+        c.delayed.insert(format);
+        return nullptr;
+    }
+    if (is_text(format) && c.rendering && text_promised(c))
+        return take_rendered_text(c, format, data) ? data : nullptr;
     if (format == CF_OEMTEXT || format == CF_TEXT) {
+        c.text_format = 0; // real text replaces a promise
         DWORD size = GlobalSize(data);
         const char *p = (const char *)GlobalLock(data);
         if (!p || !size)
@@ -188,6 +300,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     if (it != c.local.end() && it->second != data)
         GlobalFree(it->second);
     c.local[format] = (HGLOBAL)data;
+    c.delayed.erase(format);
     return data;
 }
 
@@ -214,6 +327,8 @@ HANDLE GetClipboardData(UINT format)
             c.rendered.erase(format);
         return h;
     }
+    if (c.delayed.count(format))
+        render(c, format);
     auto it = c.local.find(format);
     return it == c.local.end() ? nullptr : it->second;
 }
@@ -221,16 +336,19 @@ HANDLE GetClipboardData(UINT format)
 BOOL IsClipboardFormatAvailable(UINT format)
 {
     if (is_text(format)) {
+        // Asking is not reading: a promise counts without being rendered.
         user_start();
+        if (text_promised(clip()) && clip_system_holds_lazy_text())
+            return TRUE;
         std::string utf8;
         return clip_system_get_text(&utf8) && !utf8.empty();
     }
-    return clip().local.count(format) ? TRUE : FALSE;
+    return (clip().local.count(format) || clip().delayed.count(format)) ? TRUE : FALSE;
 }
 
 int CountClipboardFormats(void)
 {
-    int n = int(clip().local.size());
+    int n = int(clip().local.size() + clip().delayed.size());
     if (IsClipboardFormatAvailable(CF_TEXT))
         n += 2; // CF_TEXT and CF_OEMTEXT
     return n;
@@ -242,6 +360,8 @@ UINT EnumClipboardFormats(UINT after)
         return 0;
     std::map<UINT, bool> all;
     for (auto &[format, h] : clip().local)
+        all[format] = true;
+    for (UINT format : clip().delayed)
         all[format] = true;
     if (IsClipboardFormatAvailable(CF_TEXT)) {
         all[CF_TEXT] = true;
@@ -255,4 +375,20 @@ HWND GetClipboardOwner(void) { return IsWindow(clip().owner) ? clip().owner : nu
 
 HWND GetOpenClipboardWindow(void) { return clip().open ? clip().opener : nullptr; }
 
-void clipboard_window_destroying(HWND) {}
+// Formats share the names of registered messages, as in Windows.
+UINT RegisterClipboardFormat(LPCSTR name) { return RegisterWindowMessage(name); }
+
+int GetClipboardFormatName(UINT format, LPSTR buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = 0;
+    auto &names = user().registered_messages;
+    auto it = names.find(format);
+    if (format < 0xC000 || it == names.end())
+        return 0;
+    size_t n = std::min(it->second.size(), size_t(size) - 1);
+    memcpy(buffer, it->second.data(), n);
+    buffer[n] = 0;
+    return int(n);
+}

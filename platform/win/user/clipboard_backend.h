@@ -7,3 +7,9 @@ bool clip_system_set_text(const std::string &utf8);
 // False when the system clipboard holds no text.
 bool clip_system_get_text(std::string *utf8);
 bool clip_system_has_text();
+// Puts text on the system clipboard that is made only when asked for: the
+// system side then calls clip_render_text (false: there is none after all).
+void clip_system_set_lazy_text();
+bool clip_render_text(std::string *utf8);
+// Whether the system clipboard still holds that promise (no one has copied since).
+bool clip_system_holds_lazy_text();

@@ -5,8 +5,10 @@
  * copied in a program of this system pastes into any desktop program and
  * back. A character that Windows-1252 cannot show reads as '?'. CF_OEMTEXT
  * is made from it (code page 437). Other formats stay within the process
- * that set them. Delayed rendering (SetClipboardData with a NULL handle) is
- * not offered: the call fails.
+ * that set them. SetClipboardData with a NULL handle promises a format: the
+ * owner gets WM_RENDERFORMAT when it is read (promised text: when any
+ * program pastes it) and WM_RENDERALLFORMATS before it is destroyed; while
+ * rendering it calls SetClipboardData without opening the clipboard.
  */
 #ifndef WIN_CLIPBOARD_H
 #define WIN_CLIPBOARD_H
@@ -47,6 +49,9 @@ int CountClipboardFormats(void);
 UINT EnumClipboardFormats(UINT uFormat);
 HWND GetClipboardOwner(void);
 HWND GetOpenClipboardWindow(void);
+/* A format number shared with RegisterWindowMessage's names (0xC000 and up). */
+UINT RegisterClipboardFormat(LPCSTR lpszFormat);
+int GetClipboardFormatName(UINT uFormat, LPSTR lpszFormatName, int cchMaxCount);
 
 WIN_END_DECLS
 
