@@ -56,6 +56,12 @@ void type_steps(std::vector<std::function<void()>> &s, const char *text)
         s.push_back([c = *p] { type(c); });
 }
 
+void CALLBACK close_what_is_open(HWND, UINT, UINT, DWORD)
+{
+    ADD_FAILURE() << "the steps left a dialog open";
+    PostMessage(GetActiveWindow(), WM_CLOSE, 0, 0);
+}
+
 class FontTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -76,7 +82,12 @@ protected:
     BOOL run(std::vector<std::function<void()>> s)
     {
         run_steps(std::move(s));
-        return ChooseFont(&cf);
+        // A dialog the steps fail to end is closed, so that the test fails
+        // instead of hanging.
+        UINT_PTR watchdog = SetTimer(nullptr, 0, 10000, close_what_is_open);
+        BOOL r = ChooseFont(&cf);
+        KillTimer(nullptr, watchdog);
+        return r;
     }
     HWND owner = nullptr;
     LOGFONT lf{};
