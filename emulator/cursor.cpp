@@ -84,8 +84,18 @@ void emu_tab_forward(EmulatorState *st, TtyInfo *tty)
         st->cursor_col = (SHORT)last;
 }
 
+// A cursor waiting to wrap (one past the last column) goes back onto the
+// last column: line feeds and reverse index end the wait on a VT102, so the
+// next character lands below the last one written instead of wrapping again.
+static void cancel_wrap(EmulatorState *st)
+{
+    if (st->cursor_col >= st->term_cols)
+        st->cursor_col = (SHORT)(st->term_cols - 1);
+}
+
 void emu_line_feed(EmulatorState *st, TtyInfo *tty)
 {
+    cancel_wrap(st);
     int bottom = st->bottom_margin;
     int top = st->top_margin;
     if (st->emulation_type == EMU_VT100_CLEAR && st->cursor_row >= bottom - 1) {
@@ -115,6 +125,7 @@ void emu_line_feed(EmulatorState *st, TtyInfo *tty)
 
 void emu_reverse_index(EmulatorState *st, TtyInfo *tty)
 {
+    cancel_wrap(st);
     if (st->cursor_row == st->top_margin)
         emu_scroll_down(st, tty, st->top_margin, 1);
     else if (st->cursor_row > 0)

@@ -181,6 +181,12 @@ void seq_decaln(EmulatorState *st, TtyInfo *tty)
 
 int seq_csi_erase_final(EmulatorState *st, TtyInfo *tty, BYTE final)
 {
+    // Erasing and deleting characters end a wait to wrap, as on a VT102: the
+    // cursor is on the last column and that column is theirs. ICH keeps its
+    // rule of doing nothing there.
+    if ((final == 'J' || final == 'K' || final == 'P' || final == 'X') && st->cursor_col >= st->term_cols &&
+        !st->cursor_cmds_off)
+        st->cursor_col = (SHORT)last_col(st);
     int n = emu_param_count(st, 0, 1);
     int off = st->cursor_cmds_off;
     int ansi = emu_is_ansi(st);
