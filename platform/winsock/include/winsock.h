@@ -59,7 +59,7 @@ typedef struct winsock_fd_set {
 } winsock_fd_set;
 
 WIN_BEGIN_DECLS
-int __WSAFDIsSet(SOCKET s, fd_set FAR *set);
+EXPORT int __WSAFDIsSet(SOCKET s, fd_set FAR *set);
 WIN_END_DECLS
 
 static inline void winsock_fd_clr(SOCKET s, fd_set *set)
@@ -298,7 +298,8 @@ typedef struct WSAData {
 
 /* ---- Berkeley-style calls (linked as win_<name>, see above) ----------------- */
 
-#define WINSOCK_LINK(name) __asm__("win_" #name)
+/* Exported under the prefixed name; the library hides everything else. */
+#define WINSOCK_LINK(name) __asm__("win_" #name) EXPORT
 
 SOCKET accept(SOCKET s, struct sockaddr FAR *addr, int FAR *addrlen) WINSOCK_LINK(accept);
 int bind(SOCKET s, const struct sockaddr FAR *addr, int namelen) WINSOCK_LINK(bind);
@@ -343,36 +344,36 @@ struct protoent FAR *getprotobyname(const char FAR *name) WINSOCK_LINK(getprotob
 
 WIN_BEGIN_DECLS
 
-int closesocket(SOCKET s);
-int ioctlsocket(SOCKET s, long cmd, u_long FAR *argp);
+EXPORT int closesocket(SOCKET s);
+EXPORT int ioctlsocket(SOCKET s, long cmd, u_long FAR *argp);
 
-int WSAStartup(WORD wVersionRequired, LPWSADATA lpWSAData);
-int WSACleanup(void);
-void WSASetLastError(int iError);
-int WSAGetLastError(void);
+EXPORT int WSAStartup(WORD wVersionRequired, LPWSADATA lpWSAData);
+EXPORT int WSACleanup(void);
+EXPORT void WSASetLastError(int iError);
+EXPORT int WSAGetLastError(void);
 
 /* A blocking call runs the blocking hook (by default: take one message and
  * dispatch it) while it waits, so windows stay alive; WSACancelBlockingCall
  * from inside it ends the call with WSAEINTR. */
-BOOL WSAIsBlocking(void);
-int WSAUnhookBlockingHook(void);
-FARPROC WSASetBlockingHook(FARPROC lpBlockFunc);
-int WSACancelBlockingCall(void);
+EXPORT BOOL WSAIsBlocking(void);
+EXPORT int WSAUnhookBlockingHook(void);
+EXPORT FARPROC WSASetBlockingHook(FARPROC lpBlockFunc);
+EXPORT int WSACancelBlockingCall(void);
 
 /* Completion: wMsg to hWnd with wParam = the request's handle and lParam =
  * WSAMAKEASYNCREPLY(size the record needs, error). The record is written
  * into buf with its pointers into buf; a buffer too small gets nothing and
  * WSAENOBUFS with the size needed. */
-HANDLE WSAAsyncGetServByName(HWND hWnd, u_int wMsg, const char FAR *name, const char FAR *proto, char FAR *buf,
+EXPORT HANDLE WSAAsyncGetServByName(HWND hWnd, u_int wMsg, const char FAR *name, const char FAR *proto, char FAR *buf,
                              int buflen);
-HANDLE WSAAsyncGetHostByName(HWND hWnd, u_int wMsg, const char FAR *name, char FAR *buf, int buflen);
-HANDLE WSAAsyncGetHostByAddr(HWND hWnd, u_int wMsg, const char FAR *addr, int len, int type, char FAR *buf,
+EXPORT HANDLE WSAAsyncGetHostByName(HWND hWnd, u_int wMsg, const char FAR *name, char FAR *buf, int buflen);
+EXPORT HANDLE WSAAsyncGetHostByAddr(HWND hWnd, u_int wMsg, const char FAR *addr, int len, int type, char FAR *buf,
                              int buflen);
-int WSACancelAsyncRequest(HANDLE hAsyncTaskHandle);
+EXPORT int WSACancelAsyncRequest(HANDLE hAsyncTaskHandle);
 
 /* wMsg to hWnd with wParam = s and lParam = WSAMAKESELECTREPLY(event, error).
  * Makes the socket non-blocking; lEvent 0 stops the messages. */
-int WSAAsyncSelect(SOCKET s, HWND hWnd, u_int wMsg, long lEvent);
+EXPORT int WSAAsyncSelect(SOCKET s, HWND hWnd, u_int wMsg, long lEvent);
 
 WIN_END_DECLS
 

@@ -40,8 +40,9 @@ TEST_F(WinsockAsync, EchoEventsInOrderWithReenabling)
     SOCKET c = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(WSAAsyncSelect(c, w.hwnd(), WM_SOCKET, FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE), 0);
     sockaddr_in a = loopback(port);
-    if (connect(c, (sockaddr *)&a, sizeof a) == SOCKET_ERROR)
+    if (connect(c, (sockaddr *)&a, sizeof a) == SOCKET_ERROR) {
         ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    }
     ASSERT_TRUE(pump_until([&] { return event_names(w.got, c).size() >= 2 && !event_names(w.got, l).empty(); }));
     EXPECT_EQ(event_names(w.got, c), (Names{"connect", "write"}));
     EXPECT_EQ(event_names(w.got, l), (Names{"accept"}));

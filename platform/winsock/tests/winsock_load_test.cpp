@@ -37,11 +37,13 @@ TEST(WinsockLoad, AllThirtyNamesByWindowsName)
     using Socket = unsigned (*)(int, int, int);
     using Close = int (*)(unsigned);
     using Cleanup = int (*)();
+    // FARPROC stands for any procedure; the real type is the entry's own.
+    auto entry = [&](const char *name) { return reinterpret_cast<void *>(GetProcAddress(lib, name)); };
     char data[512];
-    auto startup = reinterpret_cast<Startup>(GetProcAddress(lib, "WSAStartup"));
-    auto make = reinterpret_cast<Socket>(GetProcAddress(lib, "socket"));
-    auto close_socket = reinterpret_cast<Close>(GetProcAddress(lib, "closesocket"));
-    auto cleanup = reinterpret_cast<Cleanup>(GetProcAddress(lib, "WSACleanup"));
+    auto startup = reinterpret_cast<Startup>(entry("WSAStartup"));
+    auto make = reinterpret_cast<Socket>(entry("socket"));
+    auto close_socket = reinterpret_cast<Close>(entry("closesocket"));
+    auto cleanup = reinterpret_cast<Cleanup>(entry("WSACleanup"));
     ASSERT_EQ(startup(0x0101, data), 0);
     unsigned s = make(2, 1, 0);
     EXPECT_NE(s, ~0u);
