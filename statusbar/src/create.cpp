@@ -13,6 +13,9 @@ constexpr int kSmallPoints = 8, kLargePoints = 9;
 constexpr int kPointsPerInch = 72;
 constexpr char kFace[] = "MS Sans Serif";
 constexpr char kSample[] = "Height";
+constexpr WORD kChildStyle = WORD(WS_CHILD >> 16); // the high style word always has it
+constexpr WORD kLowStyleMask = 0xFFF0;             // the low four bits are no window style
+constexpr WORD kStyleValueMask = 0x000F;           // they go to the bar as STATUS_SETSTYLE
 
 void register_class()
 {
@@ -80,8 +83,8 @@ bool status_create(HWND bar, const CREATESTRUCT *cs)
     sb->paneHeight += sb->paneHeight & 1; // an even number
     if (cs->cy == kWithInputHeight) {
         sb->inputAreaHeight = sb->textHeight + 6 * sb->borderHeight + 4;
-        sb->inputLineTop = 4;
-        sb->inputLineHeight = sb->inputAreaHeight - 8;
+        sb->inputLineTop = kFieldTop;
+        sb->inputLineHeight = sb->inputAreaHeight - 2 * kFieldTop;
         if (!status_make_field(bar, sb))
             sb->inputAreaHeight = 0;
     }
@@ -113,7 +116,7 @@ EXPORT HWND CREATESTATBAR(HWND parent, int id, WORD styleHigh, WORD styleLow, in
     if (!IsWindow(parent))
         return nullptr;
     register_class();
-    DWORD style = (DWORD(styleHigh | 0x4000) << 16) | (styleLow & 0xFFF0);
+    DWORD style = (DWORD(styleHigh | kChildStyle) << 16) | (styleLow & kLowStyleMask);
     DWORD sizeFlag = DWORD(MAKELONG(sizeFlagLow, sizeFlagHigh));
     int height = sizeFlag == STATUS_WITH_INPUT ? kWithInputHeight : kPlainHeight;
     HINSTANCE instance = HINSTANCE(GetWindowWord(parent, GWW_HINSTANCE));
@@ -122,7 +125,7 @@ EXPORT HWND CREATESTATBAR(HWND parent, int id, WORD styleHigh, WORD styleLow, in
     if (!bar)
         return nullptr;
     SendMessage(bar, STATUS_SETCOMMANDBASE, WPARAM(commandBase), 0);
-    SendMessage(bar, STATUS_SETSTYLE, styleLow & 0x000F, 0);
+    SendMessage(bar, STATUS_SETSTYLE, styleLow & kStyleValueMask, 0);
     return bar;
 }
 

@@ -19,7 +19,7 @@ bool is_control(WPARAM ch) { return ch < kFirstPrintable && ch != kBackspace; }
 bool status_make_field(HWND bar, statusBar *sb)
 {
     HINSTANCE instance = HINSTANCE(GetWindowWord(bar, GWW_HINSTANCE));
-    HWND field = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | ES_LEFT | ES_AUTOHSCROLL, 6, 6, 10,
+    HWND field = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | ES_LEFT | ES_AUTOHSCROLL, kFieldLeft, kFieldTop, 10,
                               sb->inputLineHeight, bar, reinterpret_cast<HMENU>(intptr_t(STATUS_INPUT_ID)), instance,
                               nullptr);
     if (!field)

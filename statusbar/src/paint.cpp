@@ -86,16 +86,17 @@ void input_area(HWND bar, statusBar *sb, HDC hdc, const Pens &pens, int width)
 {
     RECT area = {0, 0, width, sb->inputAreaHeight};
     raised_box(hdc, pens, sb->greyBrush, area);
-    RECT frame = {4, sb->inputLineTop - 1, width - 4, sb->inputLineTop + sb->inputLineHeight + 1};
+    RECT frame = {kFieldFrameLeft, sb->inputLineTop - 1, width - kFieldFrameLeft,
+                  sb->inputLineTop + sb->inputLineHeight + 1};
     sunken_frame(hdc, pens, frame);
     RECT now = {0, 0, 0, 0};
     GetWindowRect(sb->inputLine, &now);
     POINT at = {now.left, now.top};
     ScreenToClient(bar, &at);
-    int fieldWidth = width - 12 > 0 ? width - 12 : 0;
-    if (at.x != 6 || at.y != sb->inputLineTop || now.right - now.left != fieldWidth ||
+    int fieldWidth = width - 2 * kFieldLeft > 0 ? width - 2 * kFieldLeft : 0;
+    if (at.x != kFieldLeft || at.y != sb->inputLineTop || now.right - now.left != fieldWidth ||
         now.bottom - now.top != sb->inputLineHeight)
-        MoveWindow(sb->inputLine, 6, sb->inputLineTop, fieldWidth, sb->inputLineHeight, TRUE);
+        MoveWindow(sb->inputLine, kFieldLeft, sb->inputLineTop, fieldWidth, sb->inputLineHeight, TRUE);
 }
 
 } // namespace

@@ -50,6 +50,10 @@ constexpr int kLedLeft = 5; // first dot from the LED slot's left edge
 constexpr int kLedDown = 7; // dots below the LED picture's top edge
 constexpr int kLedPictureHeight = 14; // assumed when the slot has no picture
 constexpr int kMessageRightGap = 37;
+// The typing field inside its raised box, one pixel inside a sunken frame.
+constexpr int kFieldLeft = 6;
+constexpr int kFieldTop = 4;
+constexpr int kFieldFrameLeft = 4;
 
 // The record of a bar; NULL for any window that is not one.
 statusBar *status_record(HWND bar);
