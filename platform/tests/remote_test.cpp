@@ -71,10 +71,14 @@ struct Peer {
 };
 
 // This test process's own window: answers the peers' sends.
+std::vector<BOOL> g_in_send; // InSendMessage as each PEER_ADD or PEER_SLOW_ADD was handled
+
 LRESULT local_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == PEER_SLOW_ADD || msg == PEER_ADD)
+    if (msg == PEER_SLOW_ADD || msg == PEER_ADD) {
+        g_in_send.push_back(InSendMessage());
         return LRESULT(wp + lp);
+    }
     return DefWindowProc(hwnd, msg, wp, lp);
 }
 
@@ -208,6 +212,20 @@ TEST(Remote, SendsBothWaysAtOnceDoNotDeadlock)
     // A send whose handler sends back to this process, which is waiting.
     EXPECT_EQ(SendMessage(a.hwnd, PEER_SEND_AT, 0, (LPARAM)mine), 0);
     EXPECT_EQ(a.log(), "sent 0 42\nsent 0 42\n");
+}
+
+// InSendMessage is TRUE only while a message another process sent is handled.
+TEST(Remote, InSendMessageTellsWhoSentTheMessage)
+{
+    HWND mine = local_window();
+    Peer a;
+    ASSERT_TRUE(a.start(unique("PeerSender"), "Sender"));
+    g_in_send.clear();
+    EXPECT_EQ(SendMessage(mine, PEER_ADD, 1, 2), 3);
+    EXPECT_EQ(SendMessage(a.hwnd, PEER_SEND_AT, 0, (LPARAM)mine), 0); // the peer sends PEER_SLOW_ADD back
+    EXPECT_EQ(SendMessage(mine, PEER_ADD, 1, 2), 3);
+    EXPECT_EQ(g_in_send, (std::vector<BOOL>{FALSE, TRUE, FALSE}));
+    EXPECT_FALSE(InSendMessage());
 }
 
 TEST(Remote, AnswerAfterTheTimeoutIsNotTakenForTheNextOne)

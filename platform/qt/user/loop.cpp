@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <climits>
+#include <cstdint>
+#include <dlfcn.h>
 #include <map>
 #include <memory>
 
@@ -157,5 +159,28 @@ void backend_screen_size(int *cx, int *cy)
     *cy = g.height();
 }
 
-// Qt's GUI module has no bell; a beep is silent here.
-void backend_beep() {}
+// The X bell when the display is X. Qt's xcb plugin has libxcb loaded
+// already, so it is looked up rather than linked. Offscreen (and on displays
+// that are not X) there is no bell: the beep is silent.
+void backend_beep()
+{
+    qt_app();
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *conn = x11 ? x11->connection() : nullptr;
+    if (!conn)
+        return;
+    static void *xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (!xcb)
+        return;
+    struct VoidCookie {
+        unsigned int sequence;
+    };
+    using Bell = VoidCookie (*)(xcb_connection_t *, int8_t);
+    using Flush = int (*)(xcb_connection_t *);
+    auto bell = (Bell)dlsym(xcb, "xcb_bell");
+    auto flush = (Flush)dlsym(xcb, "xcb_flush");
+    if (!bell || !flush)
+        return;
+    bell(conn, 0); // the user's own bell volume
+    flush(conn);
+}

@@ -244,9 +244,9 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return win_send(hwnd, msg, wp, lp);
 }
 
-// Messages from other tasks are taken by the endpoint while it waits; the
-// handlers here always run inside this task's own calls.
-BOOL InSendMessage(void) { return FALSE; }
+// Messages from other tasks are taken by the endpoint while it waits; a
+// handler can tell them by InSendMessage (FALSE for this task's own sends).
+BOOL InSendMessage(void) { return user().inter_task; }
 void ReplyMessage(LRESULT) {}
 
 LRESULT DispatchMessage(const MSG *msg)

@@ -3,6 +3,7 @@
 // wait for an answer, so two processes sending to each other never deadlock.
 #include "remote.h"
 #include "remote_endpoint.h"
+#include "userstate.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -110,7 +111,9 @@ void answer_message(const Request &q, Reply *p)
         p->result = (uint64_t)PostMessage(hwnd, q.msg, (WPARAM)q.wparam, (LPARAM)q.lparam);
         p->status = p->result ? STATUS_OK : STATUS_FAILED;
     } else {
+        user().next_send_inter_task = true;
         p->result = (uint64_t)SendMessage(hwnd, q.msg, (WPARAM)q.wparam, (LPARAM)q.lparam);
+        user().next_send_inter_task = false; // not delivered: it must not mark the next one
     }
 }
 

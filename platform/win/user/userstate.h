@@ -118,6 +118,8 @@ struct UserState {
     DWORD message_pos = 0;
     QueuedMessage last_key;      // the key message retrieved last
     std::map<UINT, std::string> registered_messages;
+    bool inter_task = false;         // the message being handled was sent by another process
+    bool next_send_inter_task = false; // the endpoint's next delivery is such a message
 
     std::vector<Timer> timers;
     UINT next_timer_id = 1;

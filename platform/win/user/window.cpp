@@ -4,6 +4,7 @@
 #include "userstate.h"
 
 #include <algorithm>
+#include <utility>
 
 WndClass *class_find(LPCSTR name, HINSTANCE instance);
 void show_window_internal(HWND hwnd, int cmd);
@@ -94,7 +95,12 @@ LRESULT win_send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     Window *w = win_get(hwnd);
     if (!w || !w->proc)
         return 0;
-    return w->proc(hwnd, msg, wp, lp);
+    // InSendMessage: whose message this is, for the length of the call.
+    bool outer = user().inter_task;
+    user().inter_task = std::exchange(user().next_send_inter_task, false);
+    LRESULT r = w->proc(hwnd, msg, wp, lp);
+    user().inter_task = outer;
+    return r;
 }
 
 std::vector<HWND> user_local_top_windows() { return user().tops; }
