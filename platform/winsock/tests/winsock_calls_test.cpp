@@ -227,6 +227,38 @@ TEST_F(WinsockCalls, NonBlockingConnectBecomesWritable)
     closesocket(l);
 }
 
+TEST_F(WinsockCalls, ShutdownAndBlockingAccept)
+{
+    u_short port;
+    SOCKET l = tcp_listener(&port);
+    SOCKET c = tcp_client(port);
+    // A blocking accept with a connection waiting returns it at once.
+    sockaddr_in peer;
+    int len = sizeof peer;
+    SOCKET sv = accept(l, (sockaddr *)&peer, &len);
+    ASSERT_NE(sv, INVALID_SOCKET);
+    sockaddr_in mine;
+    int mlen = sizeof mine;
+    ASSERT_EQ(getsockname(c, (sockaddr *)&mine, &mlen), 0);
+    EXPECT_EQ(peer.sin_port, mine.sin_port);
+    // A non-blocking listener with nobody waiting would block.
+    u_long on = 1;
+    ASSERT_EQ(ioctlsocket(l, FIONBIO, &on), 0);
+    EXPECT_EQ(accept(l, nullptr, nullptr), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+
+    ASSERT_EQ(shutdown(c, SD_SEND), 0);
+    EXPECT_EQ(send(c, "x", 1, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAESHUTDOWN);
+    char ch;
+    EXPECT_EQ(recv(sv, &ch, 1, 0), 0); // the orderly end
+    ASSERT_EQ(send(sv, "y", 1, 0), 1);  // the other way still works
+    EXPECT_EQ(recv(c, &ch, 1, 0), 1);
+    closesocket(c);
+    closesocket(sv);
+    closesocket(l);
+}
+
 TEST(WinsockText, InetAddr)
 {
     struct Row {
