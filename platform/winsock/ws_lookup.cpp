@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 using namespace ws;
@@ -133,7 +134,14 @@ std::shared_ptr<Request> start(std::shared_ptr<Request> r)
     if (l.next_id == 0)
         l.next_id = 1;
     l.pending[r->id] = r;
-    std::thread(run, r, l.pipe[1]).detach();
+    try {
+        std::thread(run, r, l.pipe[1]).detach();
+    } catch (const std::system_error &) {
+        // No thread to be had: the request fails here, not across the API.
+        l.pending.erase(r->id);
+        fail(WSAENOBUFS);
+        return nullptr;
+    }
     return r;
 }
 
