@@ -1,5 +1,5 @@
 // Byte order, address text and the protocol table.
-#include "ws_state.h"
+#include "ws_records.h"
 
 #include <cctype>
 #include <cstdio>
@@ -30,10 +30,7 @@ constexpr Protocol PROTOCOLS[] = {
 
 struct Convert {
     char ntoa[16]; // "255.255.255.255"
-    protoent proto;
-    char *proto_aliases[2];
-    char proto_name[8];
-    char proto_alias[8];
+    alignas(protoent) char proto[256];
 };
 
 Convert &convert()
@@ -78,21 +75,18 @@ const char *parse_part(const char *p, uint64_t *out)
 uint32_t swap32(uint32_t v) { return __builtin_bswap32(v); }
 uint16_t swap16(uint16_t v) { return __builtin_bswap16(v); }
 
-protoent *proto_answer(const Protocol *p)
+protoent *proto_answer(const char *name, int number)
 {
-    if (!p) {
-        fail(WSANO_DATA);
+    ProtoInfo p = proto_lookup(name, number);
+    if (p.error) {
+        fail(p.error);
         return nullptr;
     }
-    Convert &c = convert();
-    snprintf(c.proto_name, sizeof c.proto_name, "%s", p->name);
-    snprintf(c.proto_alias, sizeof c.proto_alias, "%s", p->alias);
-    c.proto_aliases[0] = c.proto_alias;
-    c.proto_aliases[1] = nullptr;
-    c.proto.p_name = c.proto_name;
-    c.proto.p_aliases = c.proto_aliases;
-    c.proto.p_proto = p->number;
-    return &c.proto;
+    if (!write_proto_record(p, convert().proto, int(sizeof convert().proto))) {
+        fail(WSANO_RECOVERY);
+        return nullptr;
+    }
+    return reinterpret_cast<protoent *>(convert().proto);
 }
 
 } // namespace
@@ -143,14 +137,30 @@ char FAR *inet_ntoa(struct in_addr in)
     return c.ntoa;
 }
 
+namespace ws {
+
+ProtoInfo proto_lookup(const char *name, int number)
+{
+    ProtoInfo out;
+    for (const Protocol &p : PROTOCOLS) {
+        if (name ? strcasecmp(p.name, name) != 0 : p.number != number)
+            continue;
+        out.name = p.name;
+        out.aliases.push_back(p.alias);
+        out.number = p.number;
+        return out;
+    }
+    out.error = WSANO_DATA;
+    return out;
+}
+
+} // namespace ws
+
 struct protoent FAR *getprotobynumber(int proto)
 {
     if (!started())
         return nullptr;
-    for (const Protocol &p : PROTOCOLS)
-        if (p.number == proto)
-            return proto_answer(&p);
-    return proto_answer(nullptr);
+    return proto_answer(nullptr, proto);
 }
 
 struct protoent FAR *getprotobyname(const char FAR *name)
@@ -161,8 +171,5 @@ struct protoent FAR *getprotobyname(const char FAR *name)
         fail(WSAEFAULT);
         return nullptr;
     }
-    for (const Protocol &p : PROTOCOLS)
-        if (strcasecmp(p.name, name) == 0)
-            return proto_answer(&p);
-    return proto_answer(nullptr);
+    return proto_answer(name, 0);
 }

@@ -16,13 +16,13 @@ namespace {
 
 constexpr int RECHECK_MS = 50;
 
-enum class Kind { HostByName, HostByAddr, ServByName };
+enum class Kind { HostByName, HostByAddr, ServByName, ServByPort, ProtoByName, ProtoByNumber };
 
 struct Request {
     uint32_t id = 0;
     Kind kind = Kind::HostByName;
     std::string name, proto;
-    uint32_t addr = 0;
+    uint32_t addr = 0; // HostByAddr; ServByPort's port; ProtoByNumber's number
     // Where the answer goes: a window message, or a blocking call's wait.
     HWND hwnd = nullptr;
     UINT msg = 0;
@@ -34,6 +34,7 @@ struct Request {
     std::atomic<bool> ready{false};
     wsx::HostInfo host;
     wsx::ServInfo serv;
+    ProtoInfo proto_answer;
 };
 
 struct Lookups {
@@ -73,27 +74,53 @@ void run(std::shared_ptr<Request> r, int wfd)
     case Kind::ServByName:
         r->serv = wsx::serv_by_name(r->name, r->proto);
         break;
+    case Kind::ServByPort:
+        r->serv = wsx::serv_by_port(uint16_t(r->addr), r->proto);
+        break;
+    case Kind::ProtoByName:
+        r->proto_answer = proto_lookup(r->name.c_str(), 0);
+        break;
+    case Kind::ProtoByNumber:
+        r->proto_answer = proto_lookup(nullptr, int(r->addr));
+        break;
     }
     r->ready.store(true, std::memory_order_release);
     wsx::pipe_write_word(wfd, r->id);
 }
 
-int answer_error(const Request &r) { return r.kind == Kind::ServByName ? r.serv.error : r.host.error; }
+// The answer's error, or 0 with the record written (or found too big).
+int write_answer(const Request &r, int *size)
+{
+    switch (r.kind) {
+    case Kind::HostByName:
+    case Kind::HostByAddr:
+        if (r.host.error)
+            return r.host.error;
+        *size = host_record_size(r.host);
+        return write_host_record(r.host, r.buf, r.buflen) ? 0 : WSAENOBUFS;
+    case Kind::ServByName:
+    case Kind::ServByPort:
+        if (r.serv.error)
+            return r.serv.error;
+        *size = serv_record_size(r.serv);
+        return write_serv_record(r.serv, r.buf, r.buflen) ? 0 : WSAENOBUFS;
+    case Kind::ProtoByName:
+    case Kind::ProtoByNumber:
+        if (r.proto_answer.error)
+            return r.proto_answer.error;
+        *size = proto_record_size(r.proto_answer);
+        return write_proto_record(r.proto_answer, r.buf, r.buflen) ? 0 : WSAENOBUFS;
+    }
+    return WSANO_RECOVERY;
+}
 
 void deliver(Request &r)
 {
     r.done = true;
     if (r.blocking)
         return;
-    int error = answer_error(r);
     int size = 0;
-    if (!error) {
-        bool host = r.kind != Kind::ServByName;
-        size = host ? host_record_size(r.host) : serv_record_size(r.serv);
-        bool written = host ? write_host_record(r.host, r.buf, r.buflen) : write_serv_record(r.serv, r.buf, r.buflen);
-        if (!written)
-            error = WSAENOBUFS;
-    }
+    int error = write_answer(r, &size);
     PostMessage(r.hwnd, r.msg, WPARAM(r.id), LPARAM(WSAMAKEASYNCREPLY(size, error)));
 }
 
@@ -249,6 +276,41 @@ HANDLE WSAAsyncGetServByName(HWND hWnd, u_int wMsg, const char FAR *name, const 
     r->kind = Kind::ServByName;
     r->name = name;
     r->proto = proto ? proto : "";
+    return start_async(r, hWnd, wMsg, buf, buflen);
+}
+
+HANDLE WSAAsyncGetServByPort(HWND hWnd, u_int wMsg, int port, const char FAR *proto, char FAR *buf, int buflen)
+{
+    if (!started())
+        return nullptr;
+    auto r = std::make_shared<Request>();
+    r->kind = Kind::ServByPort;
+    r->addr = uint16_t(port);
+    r->proto = proto ? proto : "";
+    return start_async(r, hWnd, wMsg, buf, buflen);
+}
+
+HANDLE WSAAsyncGetProtoByName(HWND hWnd, u_int wMsg, const char FAR *name, char FAR *buf, int buflen)
+{
+    if (!started())
+        return nullptr;
+    if (!name) {
+        fail(WSAEFAULT);
+        return nullptr;
+    }
+    auto r = std::make_shared<Request>();
+    r->kind = Kind::ProtoByName;
+    r->name = name;
+    return start_async(r, hWnd, wMsg, buf, buflen);
+}
+
+HANDLE WSAAsyncGetProtoByNumber(HWND hWnd, u_int wMsg, int number, char FAR *buf, int buflen)
+{
+    if (!started())
+        return nullptr;
+    auto r = std::make_shared<Request>();
+    r->kind = Kind::ProtoByNumber;
+    r->addr = uint32_t(number);
     return start_async(r, hWnd, wMsg, buf, buflen);
 }
 

@@ -97,4 +97,23 @@ bool write_serv_record(const wsx::ServInfo &s, char *buf, int buflen)
     return true;
 }
 
+int proto_record_size(const ProtoInfo &p)
+{
+    return int(sizeof(protoent)) + PTR * int(p.aliases.size() + 1) + strings_size(p.name, p.aliases);
+}
+
+bool write_proto_record(const ProtoInfo &p, char *buf, int buflen)
+{
+    if (!buf || buflen < proto_record_size(p))
+        return false;
+    protoent pe = {};
+    int aliases_at = int(sizeof(protoent));
+    Writer w = {buf, aliases_at + PTR * int(p.aliases.size() + 1)};
+    pe.p_name = w.put_string(p.name);
+    pe.p_aliases = put_string_list(w, p.aliases, aliases_at);
+    pe.p_proto = p.number;
+    memcpy(buf, &pe, sizeof pe);
+    return true;
+}
+
 } // namespace ws

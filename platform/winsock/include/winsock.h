@@ -15,7 +15,11 @@
  * under the names "win_<name>" (the asm labels below); GetProcAddress finds
  * them by their Windows names. A file that includes this header must not
  * include the POSIX socket headers (<sys/socket.h>, <netinet/in.h>,
- * <netdb.h>, <arpa/inet.h>).
+ * <netdb.h>, <arpa/inet.h>). Two names meet the C library's declarations
+ * that <stdlib.h> and <unistd.h> bring anyway, and are overloads of them in
+ * C++: select (our fd_set; a call with only null sets is ambiguous, pass
+ * (fd_set *)NULL) and gethostname (an int length is ours, a size_t length
+ * the C library's).
  *
  * Tests: when the environment variable PLOVAN_WINSOCK_FAIL holds a number,
  * WSAStartup fails with that number as its result (e.g. 10091,
@@ -369,6 +373,11 @@ EXPORT HANDLE WSAAsyncGetServByName(HWND hWnd, u_int wMsg, const char FAR *name,
 EXPORT HANDLE WSAAsyncGetHostByName(HWND hWnd, u_int wMsg, const char FAR *name, char FAR *buf, int buflen);
 EXPORT HANDLE WSAAsyncGetHostByAddr(HWND hWnd, u_int wMsg, const char FAR *addr, int len, int type, char FAR *buf,
                              int buflen);
+/* port in network order, as getservbyport takes it. */
+EXPORT HANDLE WSAAsyncGetServByPort(HWND hWnd, u_int wMsg, int port, const char FAR *proto, char FAR *buf,
+                                    int buflen);
+EXPORT HANDLE WSAAsyncGetProtoByName(HWND hWnd, u_int wMsg, const char FAR *name, char FAR *buf, int buflen);
+EXPORT HANDLE WSAAsyncGetProtoByNumber(HWND hWnd, u_int wMsg, int number, char FAR *buf, int buflen);
 EXPORT int WSACancelAsyncRequest(HANDLE hAsyncTaskHandle);
 
 /* wMsg to hWnd with wParam = s and lParam = WSAMAKESELECTREPLY(event, error).

@@ -58,8 +58,21 @@ TEST_F(WinsockLookup, FailuresAndSmallBuffers)
     HANDLE back = WSAAsyncGetHostByAddr(w.hwnd(), WM_LOOKUP, (char *)&lo, 4, AF_INET, rev, sizeof rev);
     alignas(servent) char sbuf[MAXGETHOSTSTRUCT];
     HANDLE serv = WSAAsyncGetServByName(w.hwnd(), WM_LOOKUP, "ftp", "tcp", sbuf, sizeof sbuf);
-    ASSERT_TRUE(none && small && back && serv);
-    ASSERT_TRUE(pump_until([&] { return answer(none) && answer(small) && answer(back) && answer(serv); }));
+    alignas(servent) char pbuf[MAXGETHOSTSTRUCT];
+    HANDLE port = WSAAsyncGetServByPort(w.hwnd(), WM_LOOKUP, htons(23), "tcp", pbuf, sizeof pbuf);
+    alignas(protoent) char tbuf[MAXGETHOSTSTRUCT];
+    HANDLE tcp = WSAAsyncGetProtoByName(w.hwnd(), WM_LOOKUP, "tcp", tbuf, sizeof tbuf);
+    HANDLE unknown = WSAAsyncGetProtoByNumber(w.hwnd(), WM_LOOKUP, 99, buf, sizeof buf);
+    ASSERT_TRUE(none && small && back && serv && port && tcp && unknown);
+    ASSERT_TRUE(pump_until([&] {
+        return answer(none) && answer(small) && answer(back) && answer(serv) && answer(port) && answer(tcp) &&
+               answer(unknown);
+    }));
+    ASSERT_EQ(WSAGETASYNCERROR(answer(port)->lparam), 0);
+    EXPECT_STREQ(reinterpret_cast<servent *>(pbuf)->s_name, "telnet");
+    ASSERT_EQ(WSAGETASYNCERROR(answer(tcp)->lparam), 0);
+    EXPECT_EQ(reinterpret_cast<protoent *>(tbuf)->p_proto, IPPROTO_TCP);
+    EXPECT_EQ(WSAGETASYNCERROR(answer(unknown)->lparam), WSANO_DATA);
     EXPECT_EQ(WSAGETASYNCERROR(answer(none)->lparam), WSAHOST_NOT_FOUND);
     // Too small: nothing written, the size it needs in the low word.
     EXPECT_EQ(WSAGETASYNCERROR(answer(small)->lparam), WSAENOBUFS);
