@@ -35,7 +35,11 @@ int fd_read_buffer(PORT *p, char *buffer, unsigned count)
     p->count = 0;
     if (!usable(p) || (!buffer && count))
         return fail(p, QRX_ERR_BAD_PORT);
-    if (count == 0 || port_poll(p->read_fd, POLLIN, 0) <= 0) {
+    // After wait_input saw input the read cannot block; otherwise look first
+    // (the descriptor may be a blocking one the program handed over).
+    bool seen = p->input_seen != 0;
+    p->input_seen = 0;
+    if (count == 0 || (!seen && port_poll(p->read_fd, POLLIN, 0) <= 0)) {
         port_notify_read(p);
         return p->status = QRX_SUCCESS;
     }
@@ -138,6 +142,7 @@ int fd_flush_rx(PORT *p)
         return QRX_ERR_BAD_PORT;
     if (isatty(p->read_fd))
         tcflush(p->read_fd, TCIFLUSH);
+    p->input_seen = 0;
     char junk[4096];
     while (port_poll(p->read_fd, POLLIN, 0) > 0 && read(p->read_fd, junk, sizeof junk) > 0) {
     }
@@ -164,7 +169,9 @@ int fd_wait_input(PORT *p, long ms)
 {
     if (!usable(p))
         return QRX_ERR_BAD_PORT;
-    return port_poll(p->read_fd, POLLIN, ms);
+    int rc = port_poll(p->read_fd, POLLIN, ms);
+    p->input_seen = rc > 0;
+    return rc;
 }
 
 int fd_close(PORT *p)

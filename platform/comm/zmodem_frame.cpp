@@ -297,11 +297,29 @@ struct PlainTable {
 };
 constexpr PlainTable plain_table;
 
+// Whether any of eight bytes is special: ZDLE exactly, XON and XOFF with
+// or without parity. The classic test for a zero byte in a word (Hacker's
+// Delight, section 6-1) is exact about "any", so a word without specials is
+// skipped whole and the byte loop finds the one that stopped the scan.
+inline bool word_has_special(uint64_t w)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto zero_byte = [](uint64_t v) { return (v - ones) & ~v & highs; };
+    uint64_t low7 = w & 0x7f7f7f7f7f7f7f7full;
+    return (zero_byte(w ^ (ones * ZDLE)) | zero_byte(low7 ^ (ones * XON)) |
+            zero_byte(low7 ^ (ones * XOFF))) != 0;
+}
+
 size_t take_plain(Decoder &d, const uint8_t *p, size_t n)
 {
     size_t room = d.buf.size() - d.len;
     size_t lim = n < room ? n : room;
     size_t i = 0;
+    for (uint64_t w; i + 8 <= lim; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if (word_has_special(w))
+            break;
+    }
     while (i < lim && !plain_table.special[p[i]])
         ++i;
     std::memcpy(d.buf.data() + d.len, p, i);

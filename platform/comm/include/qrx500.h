@@ -111,6 +111,8 @@ struct PORT {
     int stop_bits;
     void *impl;          /* the kind's own state */
     void (*free_impl)(PORT *port); /* frees impl (_FREEPORT); NULL: nothing */
+    int input_seen;      /* the library's: wait_input just saw input, so the
+                            next read need not look again */
 };
 
 /* Receive and transmit queue sizes for the next PORTOPENMSWINDOWS. */
