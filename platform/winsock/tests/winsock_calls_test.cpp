@@ -13,6 +13,7 @@ TEST(WinsockStartup, VersionsAndRequestedFailure)
     WSADATA wd;
     // Version 1.0 is below what the library offers; 2.0 gets 1.1 and success.
     EXPECT_EQ(WSAStartup(0x0001, &wd), WSAVERNOTSUPPORTED);
+    EXPECT_EQ(WSAStartup(0x0101, nullptr), WSAEFAULT);
     ASSERT_EQ(WSAStartup(0x0002, &wd), 0);
     EXPECT_EQ(wd.wVersion, 0x0101);
     EXPECT_EQ(wd.wHighVersion, 0x0101);
@@ -103,6 +104,16 @@ TEST_F(WinsockCalls, ErrorTable)
         {"cancel without a blocking call", [&] { return int(WSACancelBlockingCall()); }, WSAEINVAL},
         {"cancel unknown lookup", [&] { return int(WSACancelAsyncRequest(HANDLE(uintptr_t(99999)))); }, WSAEINVAL},
         {"async select bad window", [&] { return int(WSAAsyncSelect(tcp, HWND(uintptr_t(0x7777)), WM_SOCKET, FD_READ)); }, WSAEINVAL},
+        {"connect null record", [&] { return connect(tcp, nullptr, sizeof a); }, WSAEFAULT},
+        {"send null buffer", [&] { return send(tcp, nullptr, 5, 0); }, WSAEFAULT},
+        {"getsockopt null length", [&] { return getsockopt(tcp, SOL_SOCKET, SO_TYPE, (char *)&opt, nullptr); },
+         WSAEFAULT},
+        {"gethostbyname null", [&] { return gethostbyname(nullptr) ? 0 : SOCKET_ERROR; }, WSAEFAULT},
+        {"too many in a set", [&] {
+             fd_set big;
+             big.fd_count = FD_SETSIZE + 1;
+             return select(0, &big, nullptr, nullptr, nullptr);
+         }, WSAEINVAL},
         {"async select bad events", [&] { return int(WSAAsyncSelect(tcp, nullptr, WM_SOCKET, 0x400)); }, WSAEINVAL},
     };
     for (const Row &r : rows) {
