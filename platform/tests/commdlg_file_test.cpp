@@ -735,3 +735,55 @@ TEST_F(FileDialogTest, WctlDrivesTheDialogFromAnotherProcess)
     waitpid(click_ok, &st, 0);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
 }
+
+namespace {
+
+struct GateLog {
+    int cancels_held = 0;
+    int names_refused = 0;
+    std::string name_shown;
+};
+GateLog g_gate;
+
+// Holds back the first Cancel (a non-zero answer keeps a message from the
+// dialog's own procedure) and refuses the first name through FILEOKSTRING.
+UINT gate_hook(HWND, UINT msg, WPARAM wp, LPARAM lp)
+{
+    static UINT fileok = RegisterWindowMessage(FILEOKSTRING);
+    if (msg == WM_COMMAND && LOWORD(wp) == IDCANCEL && g_gate.cancels_held == 0) {
+        ++g_gate.cancels_held;
+        return TRUE;
+    }
+    if (msg == fileok) {
+        g_gate.name_shown = ((OPENFILENAME *)lp)->lpstrFile;
+        if (g_gate.names_refused++ == 0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+TEST_F(FileDialogTest, HookAnswersBeforeTheDialog)
+{
+    g_gate = GateLog{};
+    ofn_.Flags = OFN_ENABLEHOOK;
+    ofn_.lpfnHook = gate_hook;
+    bool up_after_cancel = false, up_after_refusal = false;
+    BOOL ok = open({wait_for_dialog(), [] { press(VK_ESCAPE); },
+                    [&] {
+                        up_after_cancel = file_dialog() != nullptr;
+                        type_name_and_enter("alpha.txt");
+                    },
+                    [&] {
+                        up_after_refusal = file_dialog() != nullptr;
+                        press(VK_RETURN);
+                    }});
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(up_after_cancel);
+    EXPECT_TRUE(up_after_refusal);
+    EXPECT_EQ(g_gate.cancels_held, 1);
+    EXPECT_EQ(g_gate.names_refused, 2);
+    EXPECT_EQ(g_gate.name_shown, path("alpha.txt"));
+    EXPECT_STREQ(file_, path("alpha.txt").c_str());
+}
