@@ -160,6 +160,14 @@ void async_forget(int fd)
         k->watching = 0;
 }
 
+void async_connected(int fd)
+{
+    Socket *k = record(fd);
+    if (k && (k->mask & FD_CONNECT))
+        post(fd, *k, FD_CONNECT, 0);
+    async_rearm(fd);
+}
+
 void async_inherit(int listener, int fd)
 {
     Socket *l = record(listener);

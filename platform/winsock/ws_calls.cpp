@@ -161,6 +161,7 @@ int connect(SOCKET s, const struct sockaddr FAR *name, int namelen)
     int r = wsx::sock_connect(fd, name, namelen);
     if (r == 0) {
         k->connected = true;
+        async_connected(fd);
         return 0;
     }
     if (r != -WSAEWOULDBLOCK)

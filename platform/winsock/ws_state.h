@@ -65,6 +65,8 @@ bool blocking_busy();
 void async_rearm(int fd);
 void async_enable(int fd, unsigned events);
 void async_forget(int fd);
+// A connect that succeeded at once still tells FD_CONNECT.
+void async_connected(int fd);
 // An accepted socket takes the listening socket's selection.
 void async_inherit(int listener, int fd);
 
