@@ -64,10 +64,14 @@ TEST_F(WinsockLookup, FailuresAndSmallBuffers)
     HANDLE tcp = WSAAsyncGetProtoByName(w.hwnd(), WM_LOOKUP, "tcp", tbuf, sizeof tbuf);
     HANDLE unknown = WSAAsyncGetProtoByNumber(w.hwnd(), WM_LOOKUP, 99, buf, sizeof buf);
     ASSERT_TRUE(none && small && back && serv && port && tcp && unknown);
-    ASSERT_TRUE(pump_until([&] {
-        return answer(none) && answer(small) && answer(back) && answer(serv) && answer(port) && answer(tcp) &&
-               answer(unknown);
-    }));
+    // A resolver without a reachable name server may take its time over
+    // the name that does not exist; answered ones come in milliseconds.
+    ASSERT_TRUE(pump_until(
+        [&] {
+            return answer(none) && answer(small) && answer(back) && answer(serv) && answer(port) && answer(tcp) &&
+                   answer(unknown);
+        },
+        30000));
     ASSERT_EQ(WSAGETASYNCERROR(answer(port)->lparam), 0);
     EXPECT_STREQ(reinterpret_cast<servent *>(pbuf)->s_name, "telnet");
     ASSERT_EQ(WSAGETASYNCERROR(answer(tcp)->lparam), 0);
