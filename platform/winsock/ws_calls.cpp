@@ -227,8 +227,10 @@ int recvfrom(SOCKET s, char FAR *buf, int len, int flags, struct sockaddr FAR *f
 {
     if (len < 0 || (!buf && len > 0))
         return started() ? fail(WSAEFAULT) : SOCKET_ERROR;
+    Socket *k = find(s);
+    bool datagram = k && k->datagram;
     return transfer(s, wsx::WANT_READ, FD_READ, false,
-                    [&](int fd) { return wsx::sock_recvfrom(fd, buf, len, flags, from, fromlen); });
+                    [&](int fd) { return wsx::sock_recvfrom(fd, buf, len, flags, from, fromlen, datagram); });
 }
 
 int shutdown(SOCKET s, int how)

@@ -252,7 +252,7 @@ int sock_sendto(int fd, const void *buf, int len, int flags, const void *to, int
     return n < 0 ? fail_errno() : int(n);
 }
 
-int sock_recvfrom(int fd, void *buf, int len, int flags, void *from, int *fromlen)
+int sock_recvfrom(int fd, void *buf, int len, int flags, void *from, int *fromlen, bool datagram)
 {
     if (from && (!fromlen || *fromlen < SOCKADDR_IN_SIZE))
         return -WSAEFAULT;
@@ -261,7 +261,6 @@ int sock_recvfrom(int fd, void *buf, int len, int flags, void *from, int *fromle
     int pflags = posix_flags(flags);
     // A datagram longer than the buffer is an error in Windows (the part
     // that fits is delivered, the rest lost), not a silent cut.
-    bool datagram = sock_type(fd) == SOCK_DGRAM;
     if (datagram)
         pflags |= MSG_TRUNC;
     ssize_t n = ::recvfrom(fd, buf, size_t(len), pflags, reinterpret_cast<sockaddr *>(&ss), &sl);

@@ -25,7 +25,8 @@ int sock_accept(int fd, void *addr, int *len);
 int sock_send(int fd, const void *buf, int len, int flags);
 int sock_recv(int fd, void *buf, int len, int flags);
 int sock_sendto(int fd, const void *buf, int len, int flags, const void *to, int tolen);
-int sock_recvfrom(int fd, void *buf, int len, int flags, void *from, int *fromlen);
+// A datagram longer than the buffer is -WSAEMSGSIZE (with the part that fits).
+int sock_recvfrom(int fd, void *buf, int len, int flags, void *from, int *fromlen, bool datagram);
 int sock_shutdown(int fd, int how);
 int sock_setopt(int fd, int level, int opt, const void *val, int len);
 int sock_getopt(int fd, int level, int opt, void *val, int *len);
