@@ -2,6 +2,8 @@
 // sender's ZFILE, ZRPOS to say where data starts (the length already on disk
 // when resuming), the data written in order and confirmed on ZCRCQ/ZCRCW,
 // ZRPOS after any damage, ZRINIT after each ZEOF, ZFIN to end.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,6 +57,10 @@ struct Receiver {
     std::vector<uint8_t> attn;
     bool resync = false; // a ZRPOS is out and its ZDATA has not come
     int failed = 0;
+    // ZMCRC: the ZFILE subpacket kept while the sender computes its CRC.
+    bool crc_wait = false;
+    uint32_t crc_local = 0;
+    std::vector<uint8_t> crc_file;
 };
 
 bool due(DWORD now, DWORD deadline) { return int32_t(now - deadline) >= 0; }
@@ -150,9 +156,111 @@ int abort_with(Receiver &r, int code)
     return code;
 }
 
-// The ZFILE subpacket: name NUL "length mtime mode ..." (decimal, octal, octal).
-int open_file(Receiver &r, const uint8_t *data, size_t n, DWORD now)
+// What the sender's management option (ZF1 of ZFILE, write-up section
+// 11.4) says about a file offered under a name we already hold. Taking it
+// never replaces the old file unless this end allows replacing: it is
+// stored as the open function stores any file whose name exists.
+enum Manage { M_TAKE, M_SKIP, M_ASK_CRC };
+
+Manage manage_existing(uint8_t f1, bool exists, const struct stat &st, long long length,
+                       unsigned long long mtime)
 {
+    if (!exists)
+        return (f1 & ZMSKNOLOC) ? M_SKIP : M_TAKE;
+    bool newer = mtime > (unsigned long long)st.st_mtime;
+    bool longer = length > (long long)st.st_size;
+    switch (f1 & ZMMASK) {
+    case ZMPROT:
+        return M_SKIP;
+    case ZMNEW:
+        return newer ? M_TAKE : M_SKIP;
+    case ZMNEWL:
+        return newer || longer ? M_TAKE : M_SKIP;
+    case ZMDIFF:
+        return length != (long long)st.st_size || mtime != (unsigned long long)st.st_mtime ? M_TAKE
+                                                                                           : M_SKIP;
+    case ZMCRC:
+        return length != (long long)st.st_size ? M_TAKE : M_ASK_CRC;
+    default:
+        return M_TAKE;
+    }
+}
+
+// The CRC-32 of a whole local file, as a sender answers ZCRC; false when it
+// cannot be read.
+bool file_crc(const char *path, uint32_t *out)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<uint8_t> buf(65536);
+    uint32_t crc = 0xffffffffu;
+    ssize_t got;
+    while ((got = read(fd, buf.data(), buf.size())) > 0)
+        crc = crc32_update(crc, buf.data(), size_t(got));
+    close(fd);
+    *out = ~crc;
+    return got == 0;
+}
+
+int open_file(Receiver &r, const uint8_t *data, size_t n, DWORD now, bool managed = false);
+
+// Applies the management option before the file is opened: ZSKIP, a ZCRC
+// request, or on to open_file. Resuming and appending keep their own rules.
+int manage_file(Receiver &r, const uint8_t *data, size_t n, DWORD now)
+{
+    const char *p = reinterpret_cast<const char *>(data);
+    size_t name_len = strnlen(p, n);
+    uint8_t f1 = r.file_hdr.b[ZF1];
+    uint8_t manage = f1 & ZMMASK;
+    const XferOptions &o = r.s->options;
+    char local[XFER_NAME_SIZE];
+    if (name_len == 0 || name_len >= n || o.resume || r.file_hdr.b[ZF0] == ZCRESUM ||
+        manage == ZMAPND || (f1 == 0) ||
+        !xfer_safe_name(std::string(p, name_len).c_str(), o.keep_paths, local, sizeof local))
+        return open_file(r, data, n, now, true);
+    long long length = 0;
+    unsigned long long mtime = 0;
+    std::string info(p + name_len + 1, strnlen(p + name_len + 1, n - name_len - 1));
+    sscanf(info.c_str(), "%lld %llo", &length, &mtime);
+    struct stat st {};
+    bool exists = stat(local, &st) == 0 && S_ISREG(st.st_mode);
+    switch (manage_existing(f1, exists, st, length, mtime)) {
+    case M_SKIP:
+        xfer_message(r.s, "Skipped %s: the sender's file option keeps ours", local);
+        return put_hex(r, make_header(ZSKIP));
+    case M_ASK_CRC:
+        if (!file_crc(local, &r.crc_local))
+            return open_file(r, data, n, now, true);
+        r.crc_wait = true;
+        r.crc_file.assign(data, data + n);
+        return put_hex(r, make_header(ZCRC, uint32_t(length)));
+    case M_TAKE:
+        break;
+    }
+    return open_file(r, data, n, now, true);
+}
+
+// The sender's CRC of the file we asked about: the same file is skipped.
+int on_crc(Receiver &r, const Header &h, DWORD now)
+{
+    if (!r.crc_wait)
+        return XFER_RUNNING;
+    r.crc_wait = false;
+    std::vector<uint8_t> file;
+    file.swap(r.crc_file);
+    if (header_pos(h) == r.crc_local) {
+        xfer_message(r.s, "Skipped %s: the same file is here", reinterpret_cast<const char *>(file.data()));
+        return put_hex(r, make_header(ZSKIP));
+    }
+    return open_file(r, file.data(), file.size(), now, true);
+}
+
+// The ZFILE subpacket: name NUL "length mtime mode ..." (decimal, octal, octal).
+int open_file(Receiver &r, const uint8_t *data, size_t n, DWORD now, bool managed)
+{
+    if (!managed)
+        return manage_file(r, data, n, now);
     const char *p = reinterpret_cast<const char *>(data);
     size_t name_len = strnlen(p, n);
     if (name_len == 0 || name_len >= n || name_len >= XFER_NAME_SIZE) {
@@ -290,6 +398,7 @@ int on_header(Receiver &r, const Event &ev, DWORD now)
         return XFER_RUNNING;
     case ZFILE:
         r.file_hdr = h;
+        r.crc_wait = false;
         r.expect = X_FILE;
         decoder_expect_data(r.dec);
         return XFER_RUNNING;
@@ -319,6 +428,8 @@ int on_header(Receiver &r, const Event &ev, DWORD now)
         r.deadline = now + r.t.oo_wait;
         return put_hex(r, make_header(ZFIN));
     }
+    case ZCRC:
+        return on_crc(r, h, now);
     case ZFREECNT: // no quota of ours to report: "unlimited" is 0
         return put_hex(r, make_header(ZACK, 0));
     case ZCOMMAND:

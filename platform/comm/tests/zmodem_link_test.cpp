@@ -3,6 +3,8 @@
 // options' rules, cancel, and a damaged line that must end byte-exact or
 // with a negative result.
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -288,4 +290,58 @@ TEST(ZmodemCalls, OptionsTheCallDoesNotKnowFailAtOnce)
     _FREEPORT(port);
     close(fds[0]);
     close(fds[1]);
+}
+
+namespace {
+
+void set_mtime(const std::string &path, time_t t)
+{
+    struct timeval tv[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(0, utimes(path.c_str(), tv));
+}
+
+} // namespace
+
+// The management options that compare contents: ZMCRC asks the sender for
+// its file's CRC and skips a file it already holds; ZMDIFF takes a file whose
+// length or date differs. A taken file lands beside the old one.
+TEST(ZmodemLink, CompareOptionsSkipTheSameFileAndTakeADifferentOne)
+{
+    struct Case {
+        const char *what;
+        int management;
+        bool same_content, same_date;
+        bool taken;
+    } cases[] = {
+        {"crc, same", XFER_ZM_CRC, true, false, false},
+        {"crc, one byte differs", XFER_ZM_CRC, false, true, true},
+        {"diff, same length and date", XFER_ZM_DIFF, true, true, false},
+        {"diff, other date", XFER_ZM_DIFF, true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        std::string in = tmp.file("in"), out = tmp.file("out");
+        mkdir(in.c_str(), 0700);
+        mkdir(out.c_str(), 0700);
+        std::string data = make_data(Fill::Random, 70000, 5);
+        std::string src = in + "/f.bin";
+        write_file(src, data);
+        std::string here = data;
+        if (!c.same_content)
+            here[40000] ^= 1;
+        write_file(out + "/f.bin", here);
+        set_mtime(src, 1500000000);
+        set_mtime(out + "/f.bin", c.same_date ? 1500000000 : 1400000000);
+        XferOptions o{};
+        o.management = c.management;
+        LinkSide s = sender(src, o), r = receiver(out);
+        ASSERT_TRUE(link_run(s, r, LinkFaults{}));
+        EXPECT_EQ(QRX_SUCCESS, s.result);
+        EXPECT_EQ(QRX_SUCCESS, r.result);
+        EXPECT_EQ(here, read_file(out + "/f.bin"));
+        EXPECT_EQ(c.taken, access((out + "/f.bin.1").c_str(), F_OK) == 0);
+        if (c.taken)
+            EXPECT_EQ(data, read_file(out + "/f.bin.1"));
+    }
 }

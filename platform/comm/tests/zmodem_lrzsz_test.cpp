@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -238,6 +239,63 @@ TEST(ZmodemLrzsz, ResumeBothWays)
         EXPECT_EQ(rz.wait(), 0) << read_file(tmp.file("rz.log"));
         EXPECT_TRUE(same_file(path, out + "/part.bin"));
         EXPECT_TRUE(said("Resuming at 199680")); // lrzsz rounds down to its block
+    }
+}
+
+// sz's file management flags against a file of that name already here: the
+// old file is never touched; a file taken is stored beside it ("name.1").
+TEST(ZmodemLrzsz, FileManagementFlagsOfSz)
+{
+    struct Case {
+        const char *what;
+        const char *flag;
+        long src_mtime, src_size; // ours: mtime 2000000000, 1000 bytes
+        bool taken;
+    };
+    const Case cases[] = {
+        {"no flag", nullptr, 1000000000, 500, true},
+        {"protect", "-p", 2100000000, 5000, false},
+        {"newer, and it is", "-n", 2100000000, 500, true},
+        {"newer, and it is not", "-n", 1000000000, 5000, false},
+        {"newer or longer, longer", "-N", 1000000000, 5000, true},
+        {"newer or longer, neither", "-N", 1000000000, 500, false},
+        {"overwrite asked, kept anyway", "-y", 1000000000, 500, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        std::string in = mkdir_in(tmp, "in"), out = mkdir_in(tmp, "out");
+        std::string theirs = make_data(Fill::Random, size_t(c.src_size), 3);
+        std::string ours = make_data(Fill::Text, 1000, 4);
+        write_file(in + "/f.bin", theirs);
+        write_file(out + "/f.bin", ours);
+        struct timeval src_t[2] = {{c.src_mtime, 0}, {c.src_mtime, 0}};
+        struct timeval dst_t[2] = {{2000000000, 0}, {2000000000, 0}};
+        ASSERT_EQ(0, utimes((in + "/f.bin").c_str(), src_t));
+        ASSERT_EQ(0, utimes((out + "/f.bin").c_str(), dst_t));
+        Link link;
+        ASSERT_TRUE(link.open(Line::Sockets, tmp.path()));
+        std::vector<std::string> argv = {peer_path("sz"), "-b"};
+        if (c.flag)
+            argv.push_back(c.flag);
+        argv.push_back("f.bin");
+        Peer sz;
+        ASSERT_TRUE(sz.start(argv, link.peer_fd, in, tmp.file("sz.log")));
+        int rc;
+        {
+            InDir at(out);
+            g_messages.clear();
+            rc = _ZMODEMRECEIVEWITHOPTIONS(link.port, keep_message, nullptr, 0);
+        }
+        EXPECT_EQ(rc, QRX_SUCCESS);
+        EXPECT_EQ(sz.wait(), 0) << read_file(tmp.file("sz.log"));
+        EXPECT_EQ(read_file(out + "/f.bin"), ours);
+        if (c.taken) {
+            EXPECT_EQ(read_file(out + "/f.bin.1"), theirs);
+        } else {
+            EXPECT_NE(0, access((out + "/f.bin.1").c_str(), F_OK));
+            EXPECT_TRUE(said("Skipped f.bin"));
+        }
     }
 }
 
