@@ -90,21 +90,39 @@ double winsock_send_mbps()
     return got == TOTAL ? TOTAL / secs / 1e6 : 0;
 }
 
+double posix_send_mbps()
+{
+    uint16_t port;
+    int l = posix_listener(&port);
+    size_t got = 0;
+    std::thread reader([&] { got = posix_read_all(l); });
+    auto t = std::chrono::steady_clock::now();
+    posix_connect_and_send(port, TOTAL, BUFFER);
+    reader.join();
+    double secs = seconds_since(t);
+    posix_close(l);
+    return got == TOTAL ? TOTAL / secs / 1e6 : 0;
+}
+
 void BM_LoopbackTransfer(benchmark::State &state)
 {
     WSADATA wd;
     WSAStartup(0x0101, &wd);
-    double ws_in = 0, px_in = 0, ws_out = 0;
+    // Sums over the iterations, so the figures are averages of the run.
+    double ws_in = 0, px_in = 0, ws_out = 0, px_out = 0;
     for (auto _ : state) {
-        ws_in = winsock_receive_mbps();
-        px_in = posix_receive_mbps();
-        ws_out = winsock_send_mbps();
+        ws_in += winsock_receive_mbps();
+        px_in += posix_receive_mbps();
+        ws_out += winsock_send_mbps();
+        px_out += posix_send_mbps();
     }
-    state.counters["winsock_recv_MBps"] = ws_in;
-    state.counters["posix_recv_MBps"] = px_in;
+    double n = double(state.iterations());
+    state.counters["winsock_recv_MBps"] = ws_in / n;
+    state.counters["posix_recv_MBps"] = px_in / n;
     state.counters["recv_ratio"] = px_in > 0 ? ws_in / px_in : 0;
-    state.counters["winsock_send_MBps"] = ws_out;
-    state.counters["send_ratio"] = px_in > 0 ? ws_out / px_in : 0;
+    state.counters["winsock_send_MBps"] = ws_out / n;
+    state.counters["posix_send_MBps"] = px_out / n;
+    state.counters["send_ratio"] = px_out > 0 ? ws_out / px_out : 0;
     WSACleanup();
 }
 BENCHMARK(BM_LoopbackTransfer)->Iterations(3)->Unit(benchmark::kMillisecond);

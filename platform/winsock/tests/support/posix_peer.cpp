@@ -64,4 +64,23 @@ size_t posix_connect_and_read(uint16_t port, size_t buffer)
     return got;
 }
 
+void posix_connect_and_send(uint16_t port, size_t total, size_t buffer)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, (sockaddr *)&a, sizeof a) < 0)
+        return;
+    std::vector<char> block(buffer, 'y');
+    for (size_t sent = 0; sent < total;) {
+        ssize_t n = send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += size_t(n);
+    }
+    close(fd);
+}
+
 void posix_close(int fd) { close(fd); }

@@ -15,4 +15,7 @@ size_t posix_read_all(int listener);
 // Connects to 127.0.0.1:port and reads until the peer closes, with plain
 // blocking recv; the byte count.
 size_t posix_connect_and_read(uint16_t port, size_t buffer);
+// Connects to 127.0.0.1:port and sends total bytes with plain blocking send
+// in pieces of buffer bytes, then closes.
+void posix_connect_and_send(uint16_t port, size_t total, size_t buffer);
 void posix_close(int fd);
