@@ -202,6 +202,7 @@ TEST_F(ColorTest, BadRecordsGiveTheirErrorCodes)
         {"hook flag, no hook", [](CHOOSECOLOR *c) { c->Flags = CC_ENABLEHOOK; }, CDERR_NOHOOK},
         {"template, no module", [](CHOOSECOLOR *c) { c->Flags = CC_ENABLETEMPLATE; c->lpTemplateName = "X"; },
          CDERR_NOHINSTANCE},
+        {"template handle", [](CHOOSECOLOR *c) { c->Flags = CC_ENABLETEMPLATEHANDLE; }, CDERR_NOTEMPLATE},
     };
     for (const Case &c : cases) {
         CHOOSECOLOR bad = cc;

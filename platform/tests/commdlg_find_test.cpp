@@ -240,6 +240,7 @@ TEST_F(FindTest, BadRecordsGiveTheirErrorCodes)
         {"hook flag, no hook", [](FINDREPLACE *f) { f->Flags = FR_ENABLEHOOK; }, false, CDERR_NOHOOK},
         {"template, no module", [](FINDREPLACE *f) { f->Flags = FR_ENABLETEMPLATE; f->lpTemplateName = "X"; },
          false, CDERR_NOHINSTANCE},
+        {"template handle", [](FINDREPLACE *f) { f->Flags = FR_ENABLETEMPLATEHANDLE; }, false, CDERR_NOTEMPLATE},
     };
     for (const Case &c : cases) {
         FINDREPLACE bad = fr;

@@ -318,6 +318,7 @@ TEST_F(FontTest, BadRecordsGiveTheirErrorCodes)
         {"max below min", [](CHOOSEFONT *c) { c->Flags |= CF_LIMITSIZE; c->nSizeMin = 12; c->nSizeMax = 8; },
          CFERR_MAXLESSTHANMIN},
         {"neither screen nor printer", [](CHOOSEFONT *c) { c->Flags = 0; }, CFERR_NOFONTS},
+        {"template handle", [](CHOOSEFONT *c) { c->Flags |= CF_ENABLETEMPLATEHANDLE; }, CDERR_NOTEMPLATE},
     };
     for (const Case &c : cases) {
         CHOOSEFONT bad = cf;

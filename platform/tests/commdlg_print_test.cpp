@@ -270,6 +270,9 @@ TEST_F(PrintTest, BadRecordsGiveTheirErrorCodes)
     pd.lpSetupTemplateName = "Missing";
     EXPECT_FALSE(PrintDlg(&pd));
     EXPECT_EQ(CommDlgExtendedError(), DWORD(CDERR_NOHINSTANCE));
+    pd.Flags = PD_PRINTSETUP | PD_ENABLESETUPTEMPLATEHANDLE;
+    EXPECT_FALSE(PrintDlg(&pd));
+    EXPECT_EQ(CommDlgExtendedError(), DWORD(CDERR_NOTEMPLATE));
     EXPECT_FALSE(PrintDlg(nullptr));
     EXPECT_EQ(CommDlgExtendedError(), DWORD(CDERR_STRUCTSIZE));
 }

@@ -295,6 +295,11 @@ BOOL ChooseColor(CHOOSECOLOR *cc)
         cd_set_error(CDERR_INITIALIZATION);
         return FALSE;
     }
+    // Templates come from resources only, as for the file dialogs.
+    if (cc->Flags & CC_ENABLETEMPLATEHANDLE) {
+        cd_set_error(CDERR_NOTEMPLATE);
+        return FALSE;
+    }
     if ((cc->Flags & CC_ENABLEHOOK) && !cc->lpfnHook) {
         cd_set_error(CDERR_NOHOOK);
         return FALSE;

@@ -193,6 +193,11 @@ HWND start(FINDREPLACE *fr, bool replace)
         cd_set_error(FRERR_BUFFERLENGTHZERO);
         return nullptr;
     }
+    // Templates come from resources only, as for the file dialogs.
+    if (fr->Flags & FR_ENABLETEMPLATEHANDLE) {
+        cd_set_error(CDERR_NOTEMPLATE);
+        return nullptr;
+    }
     if ((fr->Flags & FR_ENABLEHOOK) && !fr->lpfnHook) {
         cd_set_error(CDERR_NOHOOK);
         return nullptr;

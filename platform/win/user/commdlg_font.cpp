@@ -435,6 +435,11 @@ BOOL ChooseFont(CHOOSEFONT *cf)
         cd_set_error(CDERR_INITIALIZATION);
         return FALSE;
     }
+    // Templates come from resources only, as for the file dialogs.
+    if (cf->Flags & CF_ENABLETEMPLATEHANDLE) {
+        cd_set_error(CDERR_NOTEMPLATE);
+        return FALSE;
+    }
     if ((cf->Flags & CF_ENABLEHOOK) && !cf->lpfnHook) {
         cd_set_error(CDERR_NOHOOK);
         return FALSE;

@@ -198,6 +198,11 @@ bool check_record(PRINTDLG *pd)
         cd_set_error(CDERR_STRUCTSIZE);
         return false;
     }
+    // Templates come from resources only, as for the file dialogs.
+    if (!(pd->Flags & PD_RETURNDEFAULT) && (pd->Flags & (PD_ENABLEPRINTTEMPLATEHANDLE | PD_ENABLESETUPTEMPLATEHANDLE))) {
+        cd_set_error(CDERR_NOTEMPLATE);
+        return false;
+    }
     bool setup = (pd->Flags & PD_PRINTSETUP) != 0;
     DWORD hook_flag = setup ? PD_ENABLESETUPHOOK : PD_ENABLEPRINTHOOK;
     LPOFNHOOKPROC hook = setup ? pd->lpfnSetupHook : pd->lpfnPrintHook;
