@@ -90,7 +90,9 @@ static inline void winsock_fd_set_add(SOCKET s, fd_set *set)
 #define FD_ZERO(set) (((fd_set FAR *)(set))->fd_count = 0)
 #define FD_ISSET(fd, set) __WSAFDIsSet((SOCKET)(fd), (fd_set FAR *)(set))
 
+#ifndef timerisset
 #define timerisset(tvp) ((tvp)->tv_sec || (tvp)->tv_usec)
+#endif
 
 /* ---- ioctlsocket commands ------------------------------------------------ */
 
