@@ -49,16 +49,18 @@ void emu_carriage_return(EmulatorState *st, TtyInfo *tty)
 
 void emu_backspace(EmulatorState *st, TtyInfo *tty)
 {
+    if (st->cursor_col >= st->term_cols) {
+        // A cursor waiting to wrap stands on the last column, as a VT102
+        // shows it: one back from there is the column before it.
+        st->cursor_col = (SHORT)(st->term_cols > 1 ? st->term_cols - 2 : 0);
+        return;
+    }
     if (emu_is_tvi(st)) {
         if (st->cursor_col > 0)
             st->cursor_col--;
         return;
     }
-    if (st->cursor_col >= st->term_cols) {
-        // A cursor waiting to wrap stands on the last column, as a VT102
-        // shows it: one back from there is the column before it.
-        st->cursor_col = (SHORT)(st->term_cols > 1 ? st->term_cols - 2 : 0);
-    } else if (st->cursor_col > 0) {
+    if (st->cursor_col > 0) {
         st->cursor_col--;
     } else if (st->cursor_row > 0) {
         st->cursor_row--;
