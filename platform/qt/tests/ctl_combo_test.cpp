@@ -40,6 +40,14 @@ TEST_F(Combos, ADropDownListDropsPicksAndCloses)
     key(Qt::Key_Escape, "\x1b");
     EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(codes_from(9), (std::vector<WORD>{CBN_SELCHANGE, CBN_DROPDOWN, CBN_CLOSEUP}));
+    // The extended interface: Down drops the list rather than moving the selection.
+    EXPECT_EQ(SendMessage(c, CB_SETEXTENDEDUI, TRUE, 0), CB_OKAY);
+    EXPECT_TRUE(SendMessage(c, CB_GETEXTENDEDUI, 0, 0));
+    key(Qt::Key_Down);
+    EXPECT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 1);
+    key(Qt::Key_Escape, "\x1b");
+    SendMessage(c, CB_SETEXTENDEDUI, FALSE, 0);
     // Without an edit, the text set picks the item that matches it whole.
     EXPECT_EQ(SendMessage(c, WM_SETTEXT, 0, (LPARAM) "x"), CB_ERR);
     EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 1);

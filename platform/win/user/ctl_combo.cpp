@@ -22,6 +22,7 @@ struct Combo {
     bool focused = false;
     bool updating = false; // the combo box itself is setting the edit's text
     bool pressed = false;  // the button is held
+    bool extended_ui = false; // CB_SETEXTENDEDUI: Down drops the list instead of moving
     HFONT font = nullptr;
     DWORD style = 0;
 };
@@ -127,6 +128,10 @@ bool combo_key(HWND h, Combo *c, WPARAM vk, bool alt)
     case VK_DOWN:
         if (alt && drops(c)) {
             c->dropped ? close_up(h, c, true) : drop_down(h, c);
+            return true;
+        }
+        if (vk == VK_DOWN && c->extended_ui && drops(c) && !c->dropped) {
+            drop_down(h, c);
             return true;
         }
         user_select(h, c, cur_sel(c) < 0 ? 0 : cur_sel(c) + (vk == VK_UP ? -1 : 1));
@@ -347,7 +352,11 @@ LRESULT combo_messages(HWND h, Combo *c, UINT msg, WPARAM wp, LPARAM lp)
         return CB_OKAY;
     }
     case CB_SETEXTENDEDUI:
-    case CB_GETEXTENDEDUI: return 0;
+        if (!drops(c))
+            return CB_ERR;
+        c->extended_ui = wp != 0;
+        return CB_OKAY;
+    case CB_GETEXTENDEDUI: return c->extended_ui;
     default: break;
     }
     if (msg >= CB_GETEDITSEL && msg <= CB_FINDSTRINGEXACT)
