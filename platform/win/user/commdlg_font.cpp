@@ -322,6 +322,29 @@ bool accept(HWND dlg, FontDialog *d)
     return true;
 }
 
+// While the user types into a box, its list follows: the item that begins
+// with the text is selected in the list alone, the typed text left as it is.
+void follow_typing(HWND dlg, int id)
+{
+    HWND combo = GetDlgItem(dlg, id);
+    std::string typed = item_text(dlg, id);
+    if (!combo || typed.empty())
+        return;
+    LRESULT at = SendMessage(combo, CB_FINDSTRINGEXACT, WPARAM(-1), (LPARAM)typed.c_str());
+    if (at < 0)
+        at = SendMessage(combo, CB_FINDSTRING, WPARAM(-1), (LPARAM)typed.c_str());
+    if (at < 0)
+        return;
+    for (HWND child = GetWindow(combo, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char cls[16] = "";
+        GetClassName(child, cls, sizeof cls);
+        if (lstrcmpi(cls, "LISTBOX") == 0) {
+            SendMessage(child, LB_SETCURSEL, WPARAM(at), 0);
+            return;
+        }
+    }
+}
+
 BOOL on_command(HWND dlg, FontDialog *d, WPARAM wp, LPARAM lp)
 {
     int id = LOWORD(wp), code = HIWORD(lp);
@@ -345,6 +368,8 @@ BOOL on_command(HWND dlg, FontDialog *d, WPARAM wp, LPARAM lp)
                 SendDlgItemMessage(dlg, cmb1, CB_GETLBTEXT, WPARAM(sel), (LPARAM)name);
             SetDlgItemText(dlg, cmb1, name);
         }
+        if (code == CBN_EDITCHANGE)
+            follow_typing(dlg, cmb1);
         if (code == CBN_SELCHANGE || code == CBN_EDITCHANGE) {
             fill_sizes(dlg, d);
             update_sample(dlg, d);
@@ -358,11 +383,15 @@ BOOL on_command(HWND dlg, FontDialog *d, WPARAM wp, LPARAM lp)
                 SendDlgItemMessage(dlg, cmb3, CB_GETLBTEXT, WPARAM(sel), (LPARAM)size);
             SetDlgItemText(dlg, cmb3, size);
         }
+        if (code == CBN_EDITCHANGE)
+            follow_typing(dlg, cmb3);
         if (code == CBN_SELCHANGE || code == CBN_EDITCHANGE)
             update_sample(dlg, d);
         return TRUE;
     case cmb2:
     case cmb4:
+        if (code == CBN_EDITCHANGE)
+            follow_typing(dlg, id);
         if (code == CBN_SELCHANGE || code == CBN_EDITCHANGE)
             update_sample(dlg, d);
         return TRUE;
