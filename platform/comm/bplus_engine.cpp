@@ -121,6 +121,8 @@ void our_params(BYTE *p) {
     p[BP_PARAM_WR] = BP_OUR_WINDOW;
     p[BP_PARAM_BS] = BP_OUR_BLOCK_UNITS;
     p[BP_PARAM_CM] = BP_CHECK_CRC16;
+    p[BP_PARAM_DQ] = BP_DQ_MINIMUM;
+    // TL, DR, UR, FI 0: no transport layer, no resume, no file information.
     BpQuoteSet q;
     bp_quote_minimum(&q);
     memcpy(p + BP_PARAM_QS, q.bits, sizeof q.bits);

@@ -32,6 +32,11 @@ struct HostScript {
 
 HostScript *g_script = nullptr;  // the script of the one host that runs
 
+// The '+' packet's layout, from the protocol description (section C.4.a),
+// written out here so that the host does not borrow the engine's reading.
+constexpr int kWS = 0, kWR = 1, kBS = 2, kCM = 3, kDQ = 4, kTL = 5, kQ1 = 6, kDR = 14, kUR = 15,
+              kFI = 16, kParamBytes = 17;
+
 constexpr DWORD kHostTimeout = 3000;
 constexpr int kHostRetries = 40;
 
@@ -108,12 +113,13 @@ int hon_ack(Host *h, int seq) {
         // DLE '+' DLE '0': a B+ terminal. Our parameters, with the checksum.
         h->phase = kParamsAck;
         HostScript *sc = h->script;
-        std::vector<BYTE> p(BP_PARAM_LENGTH, 0);
-        p[BP_PARAM_WS] = sc->ws;
-        p[BP_PARAM_WR] = sc->wr;
-        p[BP_PARAM_BS] = sc->bs;
-        p[BP_PARAM_CM] = sc->cm;
-        memcpy(p.data() + BP_PARAM_QS, h->quote.bits, 8);
+        std::vector<BYTE> p(kParamBytes, 0);
+        p[kWS] = sc->ws;
+        p[kWR] = sc->wr;
+        p[kBS] = sc->bs;
+        p[kCM] = sc->cm;
+        p[kDQ] = 1;
+        memcpy(p.data() + kQ1, h->quote.bits, 8);
         return hqueue(h, '+', p);
     }
     if (it == h->out.end()) return XFER_RUNNING;
@@ -157,14 +163,14 @@ int hon_packet(Host *h) {
     if (h->phase == kTerminalParams && d.type == '+') {
         int rc = hack(h, d.seq);
         HostScript *sc = h->script;
-        sc->terminal_ws = d.data[BP_PARAM_WS];
-        sc->terminal_cm = d.data[BP_PARAM_CM];
+        sc->terminal_ws = d.data[kWS];
+        sc->terminal_cm = d.data[kCM];
         h->terminal_params_seq = d.seq;
-        h->window = std::max(1, std::min<int>(sc->ws, d.data[BP_PARAM_WR]));
-        h->block = std::min<int>(sc->bs, d.data[BP_PARAM_BS]) * BP_BLOCK_UNIT;
-        h->check = std::min<int>(sc->cm, d.data[BP_PARAM_CM]);
+        h->window = std::max(1, std::min<int>(sc->ws, d.data[kWR]));
+        h->block = std::min<int>(sc->bs, d.data[kBS]) * 128;
+        h->check = std::min<int>(sc->cm, d.data[kCM]);
         h->dec.check = h->check;
-        for (int i = 0; i < 8; i++) h->quote.bits[i] |= d.data[BP_PARAM_QS + i];
+        for (int i = 0; i < 8; i++) h->quote.bits[i] |= d.data[kQ1 + i];
         return rc < 0 ? rc : hsend_transfer(h);
     }
     if (h->phase == kReceiving && d.type == 'N') {
@@ -453,6 +459,48 @@ TEST(BplusEngine, HandBuiltExchange) {
     DWORD now = 0;
     for (int i = 0; i < 50 && rc == XFER_RUNNING; i++) rc = bplus_engine.tick(e, now += BP_TIMEOUT_MS);
     EXPECT_EQ(rc, QRX_XFER_TOO_MANY_ERRORS);
+    bplus_engine.destroy(e);
+}
+
+
+// Our '+' packet byte by byte against the published layout: a host that
+// offers a wide window, big blocks and the CRC gets ours back with the
+// minimal quote set in Q1-Q8 and no resume or file information asked.
+TEST(BplusEngine, OurParametersHaveThePublishedLayout) {
+    XFER x{};
+    std::vector<BYTE> sent;
+    XferSession s{};
+    s.xfer = &x;
+    s.sink.ctx = &sent;
+    s.sink.write = [](void *ctx, const BYTE *d, size_t n) -> long {
+        static_cast<std::vector<BYTE> *>(ctx)->insert(static_cast<std::vector<BYTE> *>(ctx)->end(), d, d + n);
+        return long(n);
+    };
+    void *e = bplus_engine.create(&s);
+    ASSERT_NE(e, nullptr);
+    bplus_engine.start(e, 0);
+    std::vector<BYTE> host(kParamBytes, 0);
+    host[kWS] = host[kWR] = 9;
+    host[kBS] = 16;
+    host[kCM] = 1;
+    host[kDQ] = 1;
+    BYTE wire[BP_MAX_WIRE];
+    size_t n = bp_encode(wire, 1, '+', host.data(), host.size(), BP_CHECK_SUM, nullptr);
+    // The program's preamble read the lead DLE 'B'.
+    ASSERT_EQ(XFER_RUNNING, bplus_engine.feed(e, wire + 2, n - 2, 0));
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], BP_DLE);
+    EXPECT_EQ(sent[1], '1');
+    BpDecoder d;
+    bp_decoder_init(&d, BP_CHECK_SUM);
+    int ev = BP_EV_NONE;
+    for (size_t i = 2; i < sent.size() && ev != BP_EV_PACKET; i++) ev = bp_decode(&d, sent[i]);
+    ASSERT_EQ(ev, BP_EV_PACKET);
+    EXPECT_EQ(d.seq, 2);
+    EXPECT_EQ(d.type, '+');
+    const std::vector<BYTE> want = {4, 4, 8, 1, 1, 0, 0x14, 0x00, 0xD4, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<BYTE>(d.data, d.data + d.length), want);
+    EXPECT_EQ(want[kDR] | want[kUR] | want[kFI] | want[kTL], 0);
     bplus_engine.destroy(e);
 }
 
