@@ -179,6 +179,19 @@ typedef struct EmulatorState {
      * screen scrolls may then slide the screen down the block (chars/attrs
      * move), and it is put back before anything else runs. */
     SHORT slide_ok;
+
+    /* Repaints the byte machine gathers while it runs and makes once, at the
+     * end of SETEMULATORDATA: per row the view columns [dirty_from, dirty_to)
+     * still to paint (empty when dirty_to <= dirty_from), and whole-region
+     * scrolls of the window pixels not yet made. */
+    SHORT paint_depth; /* > 0 while gathering */
+    SHORT paint_fill_below;
+    SHORT paint_scroll, paint_scroll_top, paint_scroll_bottom;
+    SHORT dirty_from[SCREEN_MAX_ROWS], dirty_to[SCREEN_MAX_ROWS];
+    /* Calls that come faster than a screen is worth painting leave their
+     * marks for a timer on the terminal window (paint_waiting). */
+    DWORD paint_tick; /* GetTickCount of the last paint */
+    SHORT paint_waiting;
 } EmulatorState;
 
 #endif

@@ -108,6 +108,20 @@ void emu_refresh_all(EmulatorState *st, TtyInfo *tty);
 /* Fill the window below the text with the background of the blank attribute. */
 void emu_fill_below_text(EmulatorState *st, TtyInfo *tty);
 
+/* Gathered painting (paint_batch.cpp): between emu_paint_begin and the
+ * outermost emu_paint_end, emu_refresh and the calls below only mark what to
+ * paint; emu_paint_end paints it once. Outside, they paint at once. */
+void emu_paint_begin(EmulatorState *st);
+void emu_paint_end(EmulatorState *st, TtyInfo *tty);
+/* Rows top .. bottom - 1 of the buffer moved up one row. */
+void emu_paint_scroll_up(EmulatorState *st, TtyInfo *tty, int top, int bottom);
+void emu_paint_fill_below(EmulatorState *st, TtyInfo *tty);
+/* Turns a pending move of window pixels into marks: before anything else
+ * may paint the window (a sent notification). */
+void emu_paint_settle(EmulatorState *st);
+/* Drops the record's waiting paint (its timer) when it closes. */
+void emu_paint_forget(EmulatorState *st);
+
 /* Reset (RIS and SETEMULATORDEFAULTS). */
 void emu_reset(EmulatorState *st, TtyInfo *tty);
 void emu_tabs_default(EmulatorState *st);

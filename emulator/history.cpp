@@ -141,6 +141,7 @@ int WINAPI CLOSEEMULATORSCREEN(EmulatorState *st)
 {
     if (!st)
         return 0;
+    emu_paint_forget(st);
     HistoryChunk *c = st->history_first_chunk;
     while (c) {
         HistoryChunk *next = c->next;

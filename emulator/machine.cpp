@@ -391,12 +391,14 @@ static void finish(EmulatorState *st, TtyInfo *tty)
 {
     st->slide_ok = 0;
     emu_normalize_screen(tty);
+    // With fast scrolling the rows the scrolls brought in are marked like
+    // any other: painting them is painting every row that changed.
     if (st->deferred_refresh) {
         st->deferred_refresh = 0;
-        emu_fill_below_text(st, tty);
-        emu_refresh_all(st, tty);
+        emu_paint_fill_below(st, tty);
     }
     st->held_count = 0;
+    emu_paint_end(st, tty);
     TOGGLECURSOR(tty, 1);
 }
 
@@ -421,6 +423,7 @@ int WINAPI SETEMULATORDATA(TtyInfo *tty, const BYTE *data, int length)
     int n = length < 0 ? 0 : length;
 
     TOGGLECURSOR(tty, 0);
+    emu_paint_begin(st);
     st->slide_ok = 0;
     emu_normalize_screen(tty);
     if (n > 0 && seq_aux_active(st, tty)) {
@@ -448,6 +451,7 @@ int WINAPI SETEMULATORDATA(TtyInfo *tty, const BYTE *data, int length)
                     st->held_count = n;
                     st->deferred_refresh = 0;
                     emu_refresh_all(st, tty);
+                    emu_paint_end(st, tty);
                     TOGGLECURSOR(tty, 1);
                     return 1;
                 }

@@ -7,6 +7,8 @@ LRESULT emu_notify(EmulatorState *st, int id, LPARAM value)
 {
     if (!st->notify_hwnd)
         return 0;
+    // The receiver may paint the window: no pixel move may be left pending.
+    emu_paint_settle(st);
     return SendMessage(st->notify_hwnd, WM_COMMAND, (WPARAM)id, value);
 }
 

@@ -13,23 +13,14 @@ static void fill_cells(BYTE *c, DWORD *a, int n, BYTE ch, DWORD attr)
         a[i] = attr;
 }
 
-void emu_refresh(TtyInfo *tty, int first_row, int end_row, int first_col, int end_col)
-{
-    DOREFRESH(tty, first_row, end_row, first_col, end_col);
-}
-
 void emu_refresh_row(EmulatorState *st, TtyInfo *tty, int row)
 {
-    // A whole repaint is due at the end of the buffer: this one would be
-    // painted over.
-    if (st->deferred_refresh)
-        return;
-    DOREFRESH(tty, row, row + 1, 0, st->term_cols);
+    emu_refresh(tty, row, row + 1, 0, st->term_cols);
 }
 
 void emu_refresh_all(EmulatorState *st, TtyInfo *tty)
 {
-    DOREFRESH(tty, 0, st->screen_rows, 0, st->term_cols);
+    emu_refresh(tty, 0, st->screen_rows, 0, st->term_cols);
 }
 
 void emu_fill_below_text(EmulatorState *st, TtyInfo *tty)
@@ -74,14 +65,16 @@ DWORD emu_scroll_fill_attr(const EmulatorState *st)
     return a & ATTR_COLOUR_MASK;
 }
 
-static void after_scroll(EmulatorState *st, TtyInfo *tty)
+// Both ways end in the same pixels; inside SETEMULATORDATA the repaint is
+// gathered either way, as a move of the region's pixels and its new rows.
+static void after_scroll(EmulatorState *st, TtyInfo *tty, int top, int bottom)
 {
     if (st->fast_scroll) {
         st->deferred_refresh = 1;
     } else {
-        emu_fill_below_text(st, tty);
-        emu_refresh_all(st, tty);
+        emu_paint_fill_below(st, tty);
     }
+    emu_paint_scroll_up(st, tty, top, bottom);
 }
 
 static void shift_up(TtyInfo *tty, int top, int bottom, DWORD fill)
@@ -143,7 +136,7 @@ static void scroll_up_one(EmulatorState *st, TtyInfo *tty, int top, int bottom, 
     tty->history_top++;
     if (tty->vscroll_bar)
         emu_set_scroll_pos(tty, tty->history_top);
-    after_scroll(st, tty);
+    after_scroll(st, tty, top, bottom);
 }
 
 void emu_scroll_up(EmulatorState *st, TtyInfo *tty, int top, int bottom)
@@ -177,7 +170,7 @@ void emu_scroll_down(EmulatorState *st, TtyInfo *tty, int row, int n)
         memmove(emu_attrs_row(tty, row + n), emu_attrs_row(tty, row), (size_t)moved * SCREEN_STRIDE * sizeof(DWORD));
     }
     fill_cells(emu_chars_row(tty, row), emu_attrs_row(tty, row), n * SCREEN_STRIDE, ' ', tty->default_attr);
-    DOREFRESH(tty, row, bottom, 0, st->term_cols);
+    emu_refresh(tty, row, bottom, 0, st->term_cols);
 }
 
 void emu_erase(EmulatorState *st, TtyInfo *tty, int r1, int r2, int c1, int c2, DWORD attr, int selective)
@@ -201,7 +194,7 @@ void emu_erase(EmulatorState *st, TtyInfo *tty, int r1, int r2, int c1, int c2, 
             a[x] = attr;
         }
     }
-    DOREFRESH(tty, r1, r2 + 1, c1, c2 + 1);
+    emu_refresh(tty, r1, r2 + 1, c1, c2 + 1);
 }
 
 void emu_erase_region_home(EmulatorState *st, TtyInfo *tty)

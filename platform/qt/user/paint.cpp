@@ -412,10 +412,13 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT *scroll, const RECT *cl
     moved &= QRegion(area.translated(dx, dy));
     QImage *img = window_image(w);
     if (img && !img->isNull() && !moved.isEmpty() && (dx || dy)) {
-        QImage src = img->copy();
+        // Only the pixels that move are copied out (a terminal scrolls a
+        // line at a time; copying the whole image each time dominated).
+        const QRect source = moved.boundingRect().translated(-dx, -dy).translated(org);
+        QImage src = img->copy(source);
         QPainter p(img);
         for (const QRect &r : moved) {
-            QRect from = r.translated(-dx, -dy).translated(org);
+            QRect from = r.translated(-dx, -dy).translated(org).translated(-source.topLeft());
             p.drawImage(r.translated(org).topLeft(), src, from);
         }
         p.end();
