@@ -161,6 +161,38 @@ TEST_F(FontTest, CancelLeavesTheRecordAlone)
     EXPECT_EQ(cf.iPointSize, 77);
 }
 
+TEST_F(FontTest, ClickingAFaceInItsListFillsTheBoxAndTheSizes)
+{
+    lf.lfHeight = -16;
+    strcpy(lf.lfFaceName, "Arial");
+    cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+    std::string face, listed;
+    std::vector<std::string> sizes;
+    std::vector<std::function<void()>> s;
+    s.push_back([] {
+        HWND combo = GetDlgItem(dlg_now(), cmb1);
+        for (HWND c = GetWindow(combo, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (class_of(c) == "ListBox" || class_of(c) == "LISTBOX")
+                click(c);
+    });
+    s.push_back([&] {
+        HWND combo = GetDlgItem(dlg_now(), cmb1);
+        face = text_of(combo);
+        LRESULT sel = SendMessage(combo, CB_GETCURSEL, 0, 0);
+        char buf[64] = "";
+        SendMessage(combo, CB_GETLBTEXT, WPARAM(sel), (LPARAM)buf);
+        listed = buf;
+        sizes = combo_items(GetDlgItem(dlg_now(), cmb3));
+        press(VK_RETURN);
+    });
+    ASSERT_TRUE(run(s));
+    EXPECT_NE(face, "Arial"); // the click chose another face
+    EXPECT_EQ(face, listed);
+    EXPECT_FALSE(sizes.empty());
+    EXPECT_STREQ(lf.lfFaceName, face.c_str());
+    EXPECT_EQ(cf.iPointSize, 120); // the size stays as it was
+}
+
 TEST_F(FontTest, FaceTheDeviceLacksIsKeptUnlessItMustExist)
 {
     // A printer face that is not installed comes back as the caller named it.

@@ -256,6 +256,39 @@ TEST_F(PrintTest, PrintDialogChecksThePageRange)
     EXPECT_EQ(names_of(pd.hDevNames).device, "PDF Printer");
 }
 
+TEST_F(PrintTest, PrintDialogOpensTheSetupDialogInsideIt)
+{
+    two_printers();
+    pd.Flags = PD_NOPAGENUMS;
+    std::string before, after;
+    std::vector<std::function<void()>> s;
+    s.push_back([&] {
+        char text[64] = "";
+        GetDlgItemText(dlg_now(), stc1, text, sizeof text);
+        before = text;
+        EXPECT_FALSE(IsWindowEnabled(item(edt1)));
+        click(item(psh1));
+    });
+    s.push_back(wait_until([] { return GetDlgItem(GetActiveWindow(), rad4) != nullptr; }));
+    s.push_back([] {
+        SetFocus(item(cmb1));
+        press(VK_UP); // Laser
+    });
+    s.push_back([] { click(item(IDOK)); });
+    s.push_back(wait_until([] { return GetDlgItem(GetActiveWindow(), edt3) != nullptr; }));
+    s.push_back([&] {
+        char text[64] = "";
+        GetDlgItemText(dlg_now(), stc1, text, sizeof text);
+        after = text;
+        click(item(IDOK));
+    });
+    ASSERT_TRUE(run(s)) << CommDlgExtendedError();
+    EXPECT_EQ(before, "Default Printer (PDF Printer on PDF:)");
+    EXPECT_EQ(after, "Laser on lpt1:");
+    EXPECT_EQ(names_of(pd.hDevNames).device, "Laser");
+    EXPECT_FALSE(pd.Flags & PD_PAGENUMS);
+}
+
 TEST_F(PrintTest, BadRecordsGiveTheirErrorCodes)
 {
     two_printers();

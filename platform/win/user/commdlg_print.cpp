@@ -305,7 +305,7 @@ BOOL PrintDlg(PRINTDLG *pd)
         return FALSE;
     }
     PrinterChoice choice = print_choice_from(pd, start, is_default);
-    int result = (pd->Flags & PD_PRINTSETUP) ? print_run_setup(pd, &choice) : print_run_print(pd, &choice);
+    int result = (pd->Flags & PD_PRINTSETUP) ? print_run_setup(pd, &choice, pd->hwndOwner) : print_run_print(pd, &choice);
     if (result != IDOK)
         return FALSE;
     return hand_back(pd, choice);

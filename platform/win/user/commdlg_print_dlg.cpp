@@ -256,7 +256,7 @@ BOOL CALLBACK print_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         return TRUE;
     case psh1: {
         PrinterChoice c = *d->choice;
-        if (print_run_setup(d->pd, &c) == IDOK) {
+        if (print_run_setup(d->pd, &c, dlg) == IDOK) {
             *d->choice = c;
             show_printer(dlg, c);
         }
@@ -278,12 +278,12 @@ BOOL CALLBACK print_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 
 } // namespace
 
-int print_run_setup(PRINTDLG *pd, PrinterChoice *choice)
+int print_run_setup(PRINTDLG *pd, PrinterChoice *choice, HWND owner)
 {
     SetupDialog d{pd, choice, print_printers(), {}, false};
     d.has_default = print_default_printer(&d.def);
     CommonDialogSpec spec;
-    spec.owner = pd->hwndOwner;
+    spec.owner = owner;
     spec.caller_template = (pd->Flags & PD_ENABLESETUPTEMPLATE) != 0;
     spec.caller_module = pd->hInstance;
     spec.caller_template_name = pd->lpSetupTemplateName;

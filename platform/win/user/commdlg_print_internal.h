@@ -52,5 +52,6 @@ extern const int kSourceCount;
 
 // Runs the setup dialog (or the print dialog, which can open the setup
 // one) on the choice; IDOK, IDCANCEL or -1 (the extended error set).
-int print_run_setup(PRINTDLG *pd, PrinterChoice *choice);
+// The setup dialog opened from the print dialog is owned by it.
+int print_run_setup(PRINTDLG *pd, PrinterChoice *choice, HWND owner);
 int print_run_print(PRINTDLG *pd, PrinterChoice *choice);
