@@ -1,6 +1,8 @@
 // The emulator alone (interpreting into the screen buffer and history, no
 // painting) against libvterm's vterm_input_write on the same streams; prints
-// MB/s of both and their ratio, measured in the same run.
+// MB/s of both and their ratio, measured in the same run. Then the whole
+// path with painting into the off-screen window, in calls of 1 KB, 4 KB and
+// 64 KB as a socket would hand them over.
 #include <stdio.h>
 #include <string.h>
 
@@ -12,6 +14,7 @@
 #include <vterm.h>
 
 #include "emufixture.h"
+#include "replay.h"
 
 namespace {
 
@@ -37,8 +40,8 @@ std::string addressing_with_colour()
     std::string s;
     char buf[64];
     while (s.size() < (1 << 20)) {
-        snprintf(buf, sizeof buf, "\x1b[%u;%uH\x1b[%u;%um", 1 + rng() % kRows, 1 + rng() % kCols, 30 + rng() % 8,
-                 40 + rng() % 8);
+        snprintf(buf, sizeof buf, "\x1b[%u;%uH\x1b[%u;%um", unsigned(1 + rng() % kRows), unsigned(1 + rng() % kCols),
+                 unsigned(30 + rng() % 8), unsigned(40 + rng() % 8));
         s += buf;
         int n = 1 + (int)(rng() % 12);
         for (int i = 0; i < n; i++)
@@ -54,8 +57,8 @@ std::string dense_editing()
     std::string s;
     char buf[64];
     while (s.size() < (1 << 20)) {
-        snprintf(buf, sizeof buf, "\x1b[%u;%uH\x1b[%u%s", 1 + rng() % kRows, 1 + rng() % kCols, 1 + rng() % 4,
-                 ops[rng() % 8]);
+        snprintf(buf, sizeof buf, "\x1b[%u;%uH\x1b[%u%s", unsigned(1 + rng() % kRows), unsigned(1 + rng() % kCols),
+                 unsigned(1 + rng() % 4), ops[rng() % 8]);
         s += buf;
         s += "text";
     }
@@ -110,17 +113,31 @@ int main()
     struct Stream {
         const char *name;
         std::string data;
-    } streams[] = {{"plain scrolling text", plain_text()},
-                   {"cursor addressing with colours", addressing_with_colour()},
-                   {"dense CSI editing", dense_editing()}};
-    printf("%-32s %10s %10s %8s\n", "stream", "ours MB/s", "vterm MB/s", "ratio");
-    for (const Stream &s : streams) {
+        double alone;
+    } streams[] = {{"plain scrolling text", plain_text(), 0},
+                   {"cursor addressing with colours", addressing_with_colour(), 0},
+                   {"dense CSI editing", dense_editing(), 0}};
+    printf("emulator alone\n%-32s %10s %10s %8s\n", "stream", "ours MB/s", "vterm MB/s", "ratio");
+    for (Stream &s : streams) {
         EmuFixture f(EMU_VT102, kRows, kCols, 1000);
         f.st->fast_scroll = 1;
-        double ours = mb_per_s(s.data, [&](const std::string &d) { f.feed(d); });
+        s.alone = mb_per_s(s.data, [&](const std::string &d) { f.feed(d); });
         Vterm v;
         double theirs = mb_per_s(s.data, [&](const std::string &d) { vterm_input_write(v.vt, d.data(), d.size()); });
-        printf("%-32s %10.1f %10.1f %8.2f\n", s.name, ours, theirs, ours / theirs);
+        printf("%-32s %10.1f %10.1f %8.2f\n", s.name, s.alone, theirs, s.alone / theirs);
+    }
+    printf("\npainted into the off-screen window\n%-32s %10s %10s %10s %14s\n", "stream", "1 KB calls",
+           "4 KB calls", "64 KB calls", "4 KB / alone");
+    for (const Stream &s : streams) {
+        ReplayOptions o;
+        o.emulation = EMU_VT102;
+        double rate[3];
+        const int chunks[3] = {1024, 4096, 65536};
+        for (int i = 0; i < 3; i++) {
+            o.chunk = chunks[i];
+            rate[i] = replay_bench(o, s.data, kSeconds);
+        }
+        printf("%-32s %10.1f %10.1f %10.1f %14.2f\n", s.name, rate[0], rate[1], rate[2], rate[1] / s.alone);
     }
     return 0;
 }

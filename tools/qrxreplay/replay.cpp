@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <chrono>
+#include <thread>
 
 #include "qrxvideo_calls.h"
 #include "qrxvt100.h"
@@ -397,5 +398,11 @@ double replay_bench(const ReplayOptions &o, const std::string &input, double sec
         bytes += (double)input.size();
         elapsed = std::chrono::duration<double>(clock::now() - start).count();
     } while (elapsed < seconds);
+    // The paint the last calls left for the frame timer belongs to the run.
+    while (t.st->paint_waiting) {
+        t.pump();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    elapsed = std::chrono::duration<double>(clock::now() - start).count();
     return bytes / elapsed / 1e6;
 }
