@@ -372,6 +372,61 @@ TEST_F(MenuUiTest, TheSystemMenuFromItsBox)
     EXPECT_TRUE(popups().empty());
 }
 
+// Move and Size from the system menu work by the arrows (8 pixels each;
+// Size's first arrow picks the edge), Enter keeps, Escape puts back; the
+// caption and the borders do the same for the mouse.
+TEST_F(MenuUiTest, MovingAndSizingByKeysAndMouse)
+{
+    auto rect = [&] {
+        RECT r;
+        GetWindowRect(owner, &r);
+        return r;
+    };
+    g_sys_default = true;
+    RECT a = rect();
+    drive({[] { alt_letter(' '); }, [] { type('m'); }, [] { press(VK_RIGHT); }, [] { press(VK_RIGHT); },
+           [] { press(VK_DOWN); }, [] { press(VK_RETURN); }});
+    RECT b = rect();
+    EXPECT_EQ(b.left - a.left, 16);
+    EXPECT_EQ(b.top - a.top, 8);
+    EXPECT_EQ(b.right - b.left, a.right - a.left);
+    drive({[] { alt_letter(' '); }, [] { type('m'); }, [] { press(VK_LEFT); }, [] { press(VK_ESCAPE); }});
+    RECT c = rect();
+    EXPECT_TRUE(EqualRect(&b, &c)) << "Escape puts it back";
+    drive({[] { alt_letter(' '); }, [] { type('s'); }, [] { press(VK_RIGHT); }, [] { press(VK_RIGHT); },
+           [] { press(VK_RETURN); }});
+    RECT d = rect();
+    EXPECT_EQ(d.left, c.left);
+    EXPECT_EQ(d.right - c.right, 8);
+    // The mouse: the caption drags the window, the corner its size.
+    int frame = GetSystemMetrics(SM_CXFRAME);
+    POINT on_caption = {d.left + 100, d.top + frame + GetSystemMetrics(SM_CYCAPTION) / 2};
+    ASSERT_EQ(SendMessage(owner, WM_NCHITTEST, 0, MAKELPARAM(on_caption.x, on_caption.y)), HTCAPTION);
+    POINT to = {on_caption.x + 30, on_caption.y + 20};
+    ScreenToClient(owner, &to);
+    drive({[&] {
+        PostMessage(owner, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(on_caption.x, on_caption.y));
+        PostMessage(owner, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        PostMessage(owner, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    }});
+    RECT e = rect();
+    EXPECT_EQ(e.left - d.left, 30);
+    EXPECT_EQ(e.top - d.top, 20);
+    POINT corner = {e.right - 1, e.bottom - 1};
+    ASSERT_EQ(SendMessage(owner, WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y)), HTBOTTOMRIGHT);
+    POINT far = {corner.x + 40, corner.y + 30};
+    ScreenToClient(owner, &far);
+    drive({[&] {
+        PostMessage(owner, WM_NCLBUTTONDOWN, HTBOTTOMRIGHT, MAKELPARAM(corner.x, corner.y));
+        PostMessage(owner, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(far.x, far.y));
+        PostMessage(owner, WM_LBUTTONUP, 0, MAKELPARAM(far.x, far.y));
+    }});
+    RECT f = rect();
+    EXPECT_EQ(f.left, e.left);
+    EXPECT_EQ(f.right - e.right, 40);
+    EXPECT_EQ(f.bottom - e.bottom, 30);
+}
+
 // Which windows have which system menu.
 TEST_F(MenuUiTest, SystemMenusOfDialogsAndOfWindowsWithout)
 {

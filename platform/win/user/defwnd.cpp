@@ -1,6 +1,7 @@
 // DefWindowProc: what Windows 3.1 does for a message the window leaves alone.
 #include "backend.h"
 #include "ctl.h"
+#include "defwnd_internal.h"
 #include "menu_ui.h"
 #include "userstate.h"
 
@@ -101,6 +102,8 @@ LRESULT sys_command(HWND hwnd, WPARAM wp, LPARAM lp)
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+    case SC_MOVE:
+    case SC_SIZE: defwnd_move_size(hwnd, wp, lp); break;
     case SC_KEYMENU:
         if (lp == ' ')
             sysmenu_track(hwnd, true);
@@ -224,6 +227,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         else if (wp == HTSYSMENU)
             // A press opens the system menu; a double click closes, as Windows 3.1.
             win_send(hwnd, WM_SYSCOMMAND, msg == WM_NCLBUTTONDOWN ? (SC_MOUSEMENU | HTSYSMENU) : SC_CLOSE, lp);
+        else if (wp == HTCAPTION && msg == WM_NCLBUTTONDOWN)
+            win_send(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp);
+        else if ((wp == HTCAPTION && (GetWindowLong(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX)) || wp == HTMAXBUTTON)
+            // A double click on the caption, or the button, maximises or gives the size back.
+            win_send(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lp);
+        else if (wp == HTMINBUTTON && msg == WM_NCLBUTTONDOWN)
+            win_send(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lp);
+        else if (wp >= HTLEFT && wp <= HTBOTTOMRIGHT && msg == WM_NCLBUTTONDOWN)
+            win_send(hwnd, WM_SYSCOMMAND, SC_SIZE | (wp - HTLEFT + 1), lp); // the edge, as Windows codes it
         return 0;
     case WM_QUERYOPEN:
     case WM_QUERYENDSESSION: return TRUE;
