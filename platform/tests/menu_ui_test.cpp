@@ -459,6 +459,15 @@ TEST_F(MenuUiTest, PictureOfTheBarWithAnOpenPopup)
     s.push_back([] { press(VK_ESCAPE); });
     drive(s);
     EXPECT_TRUE(saved);
+    // The system menu, opened from the keyboard, its first item selected.
+    saved = false;
+    s = {[] { alt_letter(' '); }, [] { press(VK_DOWN); }};
+    for (int i = 0; i < 10; ++i)
+        s.push_back([] {});
+    s.push_back([&] { saved = LayerSaveScreenPng(test_png_path("menu_ui_sysmenu.png").c_str()); });
+    s.push_back([] { press(VK_ESCAPE); });
+    drive(s);
+    EXPECT_TRUE(saved);
 }
 
 } // namespace
