@@ -20,6 +20,8 @@
 #define ATTR_SECOND_COLOUR_SHIFT 16
 #define ATTR_DOUBLE_WIDTH 0x40000000u
 #define ATTR_DOUBLE_SIZE 0x80000000u  /* double width and double height */
+#define ATTR_DOUBLE_BOTTOM 0x20000000u /* with ATTR_DOUBLE_SIZE: the line is the bottom half (else the top) */
+#define ATTR_DOUBLE_BITS (ATTR_DOUBLE_WIDTH | ATTR_DOUBLE_SIZE | ATTR_DOUBLE_BOTTOM)
 
 /* The bits a graphics set adds to the current attribute. */
 #define ATTR_LINEDRAW_BITS (ATTR_LINEDRAW | ATTR_ALTERNATE)

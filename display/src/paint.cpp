@@ -34,13 +34,31 @@ struct RowPainter {
     bool blinkingOnly;
     int cols;
 
+    bool doubled = false; // the row is a double-width or double-size line
+
     void flush(const Run &run, int y)
     {
         if (run.count == 0)
             return;
         if (blinkingOnly && !(run.attr & (ATTR_BLINK | ATTR_SELECTED)))
             return;
-        PAINTLINE(tty, hdc, run.start * tty->cell_width, y, run.attr, run.count, run.chars);
+        if (doubled)
+            paint_doubled(tty, hdc, run.start, y, run.attr, run.count, run.chars);
+        else
+            PAINTLINE(tty, hdc, run.start * tty->cell_width, y, run.attr, run.count, run.chars);
+    }
+
+    // A line any of whose cells is double width or size is a double line:
+    // each of its cells covers two screen columns, as on a VT100.
+    bool is_double_line(int base) const
+    {
+        if (st.emulation_type == EMU_ANSI)
+            return false;
+        DWORD any = 0;
+        const int n = std::min(cols, SCREEN_STRIDE) - std::max<int>(0, st.h_offset);
+        for (int c = 0; c < n; ++c)
+            any |= tty->attrs[base + c];
+        return (any & (ATTR_DOUBLE_WIDTH | ATTR_DOUBLE_SIZE)) != 0;
     }
 
     void row(int r, int c0, int c1)
@@ -50,6 +68,12 @@ struct RowPainter {
         const int base = r * SCREEN_STRIDE + hOffset;
         BYTE *chars = tty->chars;
         DWORD *attrs = tty->attrs;
+        doubled = is_double_line(base);
+        if (doubled) {
+            // The cells that cover screen columns [c0, c1).
+            c0 /= 2;
+            c1 = (c1 + 1) / 2;
+        }
         Run run;
         for (int c = c0; c < c1; ++c) {
             BYTE ch = c + hOffset < cols ? chars[base + c] : 0;

@@ -64,6 +64,10 @@ private:
     HWND hwnd_;
 };
 
+// Draws a run of a double line: the cells from start cover two screen
+// columns each; double size shows the run's top or bottom half.
+void paint_doubled(TtyInfo *tty, HDC hdc, int start, int y, DWORD attr, int count, const BYTE *chars);
+
 // Inverts the selected cells of rows [r0, r1) x columns [c0, c1).
 void invert_selected(HDC hdc, const TtyInfo *tty, int r0, int r1, int c0, int c1);
 void invert_cell(HDC hdc, const TtyInfo *tty, int row, int col);
