@@ -344,11 +344,14 @@ TEST(BplusEngine, LinkFaultsGiveWholeFilesOrFailure) {
     struct Case {
         double drop, corrupt;
         unsigned delay;
-        // Light damage: the transfer must still succeed. With damage and a
-        // delay, a 512-byte packet arrives whole about one time in eight:
-        // downloads recover because we ask again for each damaged resend;
-        // uploads depend on the host asking again, and this host asks once
-        // per loss and then waits for its timeout.
+        // Light damage: the transfer must still succeed. With 0.4 % of the
+        // bytes damaged, a 512-byte download packet arrives whole about one
+        // time in eight, and downloads recover because we ask again for each
+        // damaged resend. Our 1024-byte upload packets (1170 bytes on the
+        // wire) arrive whole about one time in a hundred, and this host asks
+        // once per loss and then waits 3 s: it gives up first. Cutting the
+        // packets already sent into smaller ones is not safe (the host may
+        // have taken one whose acknowledgement was lost).
         bool recovers_down, recovers_up;
     } cases[] = {{0.001, 0, 0, true, true},
                  {0, 0.001, 0, true, true},
