@@ -138,6 +138,7 @@ protected:
 
 std::string cmd(int id) { return "cmd " + std::to_string(id); }
 using Cmds = std::vector<std::string>;
+std::string sys(UINT sc) { return "sys " + std::to_string(sc); }
 
 struct KeyCase {
     const char *name;
@@ -167,8 +168,18 @@ TEST_F(MenuUiTest, KeyboardChoosesCommands)
         {"escape twice leaves the menu", {[] { alt_letter('f'); }, [] { press(VK_ESCAPE); },
                                           [] { press(VK_ESCAPE); }}, {}},
         {"alt leaves it too", {[] { alt_letter('f'); }, alt_press_alone}, {}},
-        {"left from File wraps to the bar's last item", {[] { alt_letter('f'); }, [] { press(VK_LEFT); },
-                                                         [] { press(VK_RETURN); }}, {cmd(IDM_DIAL)}},
+        {"left from File goes to the system menu, again to the bar's last item",
+         {[] { alt_letter('f'); }, [] { press(VK_LEFT); }, [] { press(VK_LEFT); }, [] { press(VK_RETURN); }},
+         {cmd(IDM_DIAL)}},
+        {"the system menu from the bar gives system commands",
+         {[] { alt_letter('f'); }, [] { press(VK_LEFT); }, [] { press(VK_DOWN); }, [] { press(VK_RETURN); }},
+         {sys(SC_MOVE)}},
+        {"right from the bar's last item is the system menu",
+         {[] { alt_letter('f'); }, [] { press(VK_LEFT); }, [] { press(VK_LEFT); }, [] { press(VK_RIGHT); },
+          [] { press(VK_DOWN); }, [] { press(VK_RETURN); }},
+         {sys(SC_MOVE)}},
+        {"right from the system menu is File", {[] { alt_letter('f'); }, [] { press(VK_LEFT); },
+                                                [] { press(VK_RIGHT); }, [] { press(VK_RETURN); }}, {cmd(IDM_NEW)}},
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,8 +285,6 @@ TEST_F(MenuUiTest, TrackPopupMenuForTheRightClick)
     EXPECT_FALSE(TrackPopupMenu(popup, 0, 0, 0, 0, nullptr, nullptr));
     DestroyMenu(mouse);
 }
-
-std::string sys(UINT sc) { return "sys " + std::to_string(sc); }
 
 // The system menu from Alt+Space: its letters and arrows, its commands as
 // WM_SYSCOMMAND, greyed items that give nothing, items a program appends.

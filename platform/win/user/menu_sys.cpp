@@ -110,41 +110,65 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert)
     return m;
 }
 
+namespace {
+
+// The program's copy, else a default one made for this tracking.
+HMENU menu_for(MenuTrack *t, const Window *w)
+{
+    auto it = sys().copies.find(t->owner);
+    if (it != sys().copies.end() && IsMenu(it->second))
+        return it->second;
+    if (!t->owned_menu)
+        t->owned_menu = build_default(w);
+    return t->owned_menu;
+}
+
+} // namespace
+
+bool sysmenu_open_in(MenuTrack *t, bool select_first)
+{
+    HWND top = t->owner;
+    Window *w = sysmenu_window(top);
+    HMENU m = w ? menu_for(t, w) : nullptr;
+    if (!m)
+        return false;
+    update_states(top, m);
+    t->system = true;
+    POINT origin;
+    win_screen_origin(w, &origin);
+    // Below the box, or at the client area's corner where the desktop draws the caption.
+    POINT at;
+    RECT box;
+    if (sysmenu_box(top, &box)) {
+        t->sys_box = box;
+        OffsetRect(&t->sys_box, origin.x, origin.y);
+        at = POINT{t->sys_box.left, t->sys_box.bottom};
+    } else {
+        at = POINT{0, 0};
+        ClientToScreen(top, &at);
+    }
+    menu_open_level(t, m, at, select_first, 0);
+    return true;
+}
+
 void sysmenu_track(HWND top, bool from_key)
 {
     Window *w = sysmenu_window(top);
     if (!w || menu_ui().current)
         return;
-    auto it = sys().copies.find(top);
-    bool own = it == sys().copies.end() || !IsMenu(it->second);
-    HMENU m = own ? build_default(w) : it->second;
-    if (!m)
-        return;
-    update_states(top, m);
     MenuTrack t;
     t.owner = top;
-    t.system = true;
-    POINT origin;
-    win_screen_origin(w, &origin);
-    // Below the box, or at the client area's corner where the desktop draws the caption.
-    POINT at = origin;
-    RECT box;
-    if (sysmenu_box(top, &box)) {
-        t.sys_box = box;
-        OffsetRect(&t.sys_box, origin.x, origin.y);
-        at = POINT{t.sys_box.left, t.sys_box.bottom};
-    } else {
-        at = POINT{0, 0};
-        ClientToScreen(top, &at);
-    }
+    HMENU m = menu_for(&t, w);
+    if (!m)
+        return;
     menu_ui().current = &t;
     SendMessage(top, WM_INITMENU, (WPARAM)m, 0);
-    menu_open_level(&t, m, at, from_key, 0);
-    if (t.levels.empty() && !t.done) {
+    if (IsWindow(top) && sysmenu_open_in(&t, from_key) && (!t.levels.empty() || t.done))
+        menu_run(&t); // it destroys a menu made for it
+    else
         menu_ui().current = nullptr;
-    } else {
-        menu_run(&t);
+    if (t.owned_menu) {
+        DestroyMenu(t.owned_menu);
+        t.owned_menu = nullptr;
     }
-    if (own)
-        DestroyMenu(m);
 }

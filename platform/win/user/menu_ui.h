@@ -30,6 +30,7 @@ struct MenuTrack {
     bool idle_sent = false;
     bool system = false;      // the system menu: its command comes as WM_SYSCOMMAND
     RECT sys_box{};           // the control-menu box on the screen (a double click there closes)
+    HMENU owned_menu = nullptr; // a menu made for this tracking only, destroyed after it
 };
 
 // The process's one tracking menu, so that pop-up windows can paint.
@@ -48,6 +49,9 @@ void menubar_mouse_menu(HWND top, POINT screen);
 // The system menu of a top-level window, opened by the mouse on its box or
 // by Alt+Space (from_key: the first item selected).
 void sysmenu_track(HWND top, bool from_key);
+// Opens the owner's system menu as the tracking's only level (the arrows
+// from a menu bar go there); false when the owner has none.
+bool sysmenu_open_in(MenuTrack *t, bool select_first);
 // The control-menu box in window coordinates; false when the window has none.
 bool sysmenu_box(HWND hwnd, RECT *box);
 // DefWindowProc's part in menus: true when the message was used up.

@@ -324,8 +324,58 @@ void menu_letter(MenuTrack *t, char c)
     MessageBeep(0);
 }
 
+// The first or last item of the bar: where the arrows go on to the system menu.
+bool at_bar_end(const MenuTrack *t, int dir)
+{
+    if (!t->bar || t->bar_sel < 0)
+        return false;
+    int next = step_item(t->bar, t->bar_sel, dir);
+    return dir < 0 ? next >= t->bar_sel : next <= t->bar_sel; // the step wraps round
+}
+
+// From the bar to the system menu and back, as Windows' arrows go round.
+bool enter_system(MenuTrack *t)
+{
+    menu_close_levels(t, 0);
+    int was = t->bar_sel;
+    t->bar_sel = -1;
+    t->bar_open = false;
+    redraw_bar(t);
+    if (sysmenu_open_in(t, true))
+        return true;
+    t->bar_sel = was;
+    return false;
+}
+
+void leave_system(MenuTrack *t, int bar_item)
+{
+    menu_close_levels(t, 0);
+    t->system = false;
+    if (t->owned_menu) {
+        DestroyMenu(t->owned_menu);
+        t->owned_menu = nullptr;
+    }
+    menu_select_bar(t, bar_item, true, true);
+}
+
 void menu_key(MenuTrack *t, UINT vk)
 {
+    if (t->bar && t->system && t->levels.size() == 1) {
+        // The system menu reached from the bar.
+        int n = GetMenuItemCount(t->bar);
+        if (vk == VK_LEFT && n > 0) {
+            leave_system(t, step_item(t->bar, 0, -1));
+            return;
+        }
+        if (vk == VK_RIGHT && n > 0) {
+            leave_system(t, step_item(t->bar, -1, 1));
+            return;
+        }
+        if (vk == VK_ESCAPE) {
+            t->done = true;
+            return;
+        }
+    }
     bool in_levels = !t->levels.empty();
     switch (vk) {
     case VK_MENU:
@@ -345,11 +395,15 @@ void menu_key(MenuTrack *t, UINT vk)
     case VK_LEFT:
         if (t->levels.size() > 1)
             menu_close_levels(t, t->levels.size() - 1);
+        else if (at_bar_end(t, -1) && enter_system(t))
+            return;
         else if (t->bar)
             menu_select_bar(t, step_item(t->bar, t->bar_sel, -1), t->bar_open, true);
         return;
     case VK_RIGHT:
         if (open_sub(t, true))
+            return;
+        if (at_bar_end(t, 1) && enter_system(t))
             return;
         if (t->bar)
             menu_select_bar(t, step_item(t->bar, t->bar_sel, 1), t->bar_open, true);
@@ -594,6 +648,10 @@ void menu_run(MenuTrack *t)
     }
     menu_close_levels(t, 0);
     t->bar_sel = -1;
+    if (t->owned_menu) {
+        DestroyMenu(t->owned_menu);
+        t->owned_menu = nullptr;
+    }
     if (GetCapture() == owner)
         ReleaseCapture();
     if (old_capture && IsWindow(old_capture))
