@@ -275,6 +275,27 @@ TEST(Clipboard, EmptyingTellsTheOwnerEvenWhenItEmptiesItself)
     EXPECT_TRUE(g_r.asked.empty());
 }
 
+// Another desktop program's copy empties the clipboard as EmptyClipboard
+// would: the owner is told and this process's own formats go.
+TEST(Clipboard, ACopyElsewhereTellsTheOwner)
+{
+    g_r = Renderer{};
+    g_r.format = CF_PRIVATEFIRST + 1;
+    HWND owner = promise(g_r.format);
+    ASSERT_TRUE(OpenClipboard(owner));
+    SetClipboardData(CF_PRIVATEFIRST, block("kept until elsewhere copies"));
+    CloseClipboard();
+    QGuiApplication::clipboard()->setText(QStringLiteral("from elsewhere"));
+    EXPECT_EQ(g_r.destroyed, 1u);
+    EXPECT_EQ(GetClipboardOwner(), nullptr);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_PRIVATEFIRST));
+    EXPECT_FALSE(IsClipboardFormatAvailable(g_r.format));
+    EXPECT_EQ(get_text(CF_TEXT), "from elsewhere");
+    DestroyWindow(owner);
+    EXPECT_TRUE(g_r.asked.empty()); // nothing left to render
+    EXPECT_EQ(g_r.destroyed, 1u);
+}
+
 TEST(Clipboard, RegisteredFormatNames)
 {
     UINT a = RegisterClipboardFormat("Plovan Screen");

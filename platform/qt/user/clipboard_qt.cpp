@@ -25,36 +25,68 @@ protected:
     }
 };
 
+// Changes this process makes itself, told apart from another program's copy.
+struct Watch {
+    bool connected = false;
+    bool ours = false;
+};
+
+Watch &watch()
+{
+    static Watch w;
+    return w;
+}
+
+QClipboard *board()
+{
+    qt_app();
+    QClipboard *c = QGuiApplication::clipboard();
+    if (c && !watch().connected) {
+        watch().connected = true;
+        QObject::connect(c, &QClipboard::changed, [](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard && !watch().ours)
+                clip_system_taken();
+        });
+    }
+    return c;
+}
+
+// Sets what this process puts on the system clipboard.
+void set_ours(QClipboard *c, QMimeData *data)
+{
+    watch().ours = true;
+    c->setMimeData(data);
+    watch().ours = false;
+}
+
 } // namespace
 
 void clip_system_set_lazy_text()
 {
-    qt_app();
-    if (QClipboard *c = QGuiApplication::clipboard())
-        c->setMimeData(new LazyText);
+    if (QClipboard *c = board())
+        set_ours(c, new LazyText);
 }
 
 bool clip_system_holds_lazy_text()
 {
-    qt_app();
-    QClipboard *c = QGuiApplication::clipboard();
+    QClipboard *c = board();
     return c && dynamic_cast<const LazyText *>(c->mimeData()) != nullptr;
 }
 
 bool clip_system_set_text(const std::string &utf8)
 {
-    qt_app();
-    QClipboard *c = QGuiApplication::clipboard();
+    QClipboard *c = board();
     if (!c)
         return false;
-    c->setText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    auto *data = new QMimeData;
+    data->setText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    set_ours(c, data);
     return true;
 }
 
 bool clip_system_get_text(std::string *utf8)
 {
-    qt_app();
-    QClipboard *c = QGuiApplication::clipboard();
+    QClipboard *c = board();
     const QMimeData *data = c ? c->mimeData() : nullptr;
     if (!data || !data->hasText())
         return false;
@@ -65,8 +97,7 @@ bool clip_system_get_text(std::string *utf8)
 
 bool clip_system_has_text()
 {
-    qt_app();
-    QClipboard *c = QGuiApplication::clipboard();
+    QClipboard *c = board();
     const QMimeData *data = c ? c->mimeData() : nullptr;
     return data && data->hasText();
 }

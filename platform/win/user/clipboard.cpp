@@ -190,6 +190,21 @@ bool clip_render_text(std::string *utf8)
     return true;
 }
 
+void clip_system_taken()
+{
+    ClipboardState &c = clip();
+    if (c.rendering)
+        return;
+    HWND owner = c.owner;
+    if (!owner && c.local.empty() && c.delayed.empty() && !text_promised(c))
+        return;
+    free_all(c.local);
+    forget_promises(c);
+    c.owner = nullptr;
+    if (owner && IsWindow(owner))
+        SendMessage(owner, WM_DESTROYCLIPBOARD, 0, 0);
+}
+
 // Before its owner goes, the promised formats are rendered or dropped.
 void clipboard_window_destroying(HWND hwnd)
 {
