@@ -360,7 +360,23 @@ static int csi_run(EmulatorState *st, TtyInfo *tty, const BYTE *p, int n)
 {
     int i = 0;
     while (i < n && st->parse_state == PS_CSI) {
-        BYTE b = p[i++];
+        BYTE b = p[i];
+        if (b >= '0' && b <= '9') {
+            // A run of digits at once, each step as csi_byte takes it (a
+            // value that overflows the 16 bits starts again from 0).
+            SHORT *cur = &st->params[st->param_count];
+            int v = *cur < 0 ? 0 : *cur;
+            SHORT stored;
+            for (;;) {
+                stored = (SHORT)(v * 10 + (b - '0'));
+                if (++i >= n || (b = p[i]) < '0' || b > '9')
+                    break;
+                v = stored < 0 ? 0 : stored;
+            }
+            *cur = stored;
+            continue;
+        }
+        i++;
         int param = (b >= '0' && b <= '9') || b == ';' || b == '?' || b == '>';
         csi_byte(st, tty, b);
         if (!param)
@@ -501,7 +517,8 @@ int WINAPI SETEMULATORDATA(TtyInfo *tty, const BYTE *data, int length)
             used = n;
         p += used;
         n -= used;
-        if (n > 0 && seq_aux_active(st, tty)) {
+        // aux_state 0 is never active: no call per pass for the common case.
+        if (n > 0 && st->aux_state && seq_aux_active(st, tty)) {
             int aux = seq_aux_scan(st, tty, p, n);
             if (aux > n)
                 aux = n;

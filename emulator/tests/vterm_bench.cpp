@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -19,7 +20,8 @@
 namespace {
 
 const int kRows = 24, kCols = 80;
-const double kSeconds = 1.0;
+const double kSeconds = 0.25; // one round
+const int kRounds = 5;        // the two sides alternate; the best round of each counts
 
 std::string plain_text()
 {
@@ -108,8 +110,10 @@ struct Vterm {
 
 } // namespace
 
-int main()
+// With an argument, only the streams whose name contains it.
+int main(int argc, char **argv)
 {
+    const char *only = argc > 1 ? argv[1] : nullptr;
     struct Stream {
         const char *name;
         std::string data;
@@ -119,23 +123,34 @@ int main()
                    {"dense CSI editing", dense_editing(), 0}};
     printf("emulator alone\n%-32s %10s %10s %8s\n", "stream", "ours MB/s", "vterm MB/s", "ratio");
     for (Stream &s : streams) {
+        if (only && !strstr(s.name, only))
+            continue;
         EmuFixture f(EMU_VT102, kRows, kCols, 1000);
         f.st->fast_scroll = 1;
-        s.alone = mb_per_s(s.data, [&](const std::string &d) { f.feed(d); });
         Vterm v;
-        double theirs = mb_per_s(s.data, [&](const std::string &d) { vterm_input_write(v.vt, d.data(), d.size()); });
+        double theirs = 0;
+        for (int r = 0; r < kRounds; r++) {
+            s.alone = std::max(s.alone, mb_per_s(s.data, [&](const std::string &d) { f.feed(d); }));
+            theirs = std::max(theirs, mb_per_s(s.data, [&](const std::string &d) {
+                                  vterm_input_write(v.vt, d.data(), d.size());
+                              }));
+        }
         printf("%-32s %10.1f %10.1f %8.2f\n", s.name, s.alone, theirs, s.alone / theirs);
     }
     printf("\npainted into the off-screen window\n%-32s %10s %10s %10s %14s\n", "stream", "1 KB calls",
            "4 KB calls", "64 KB calls", "4 KB / alone");
     for (const Stream &s : streams) {
+        if (only && !strstr(s.name, only))
+            continue;
         ReplayOptions o;
         o.emulation = EMU_VT102;
         double rate[3];
         const int chunks[3] = {1024, 4096, 65536};
         for (int i = 0; i < 3; i++) {
             o.chunk = chunks[i];
-            rate[i] = replay_bench(o, s.data, kSeconds);
+            rate[i] = 0;
+            for (int r = 0; r < 3; r++)
+                rate[i] = std::max(rate[i], replay_bench(o, s.data, kSeconds * 2));
         }
         printf("%-32s %10.1f %10.1f %10.1f %14.2f\n", s.name, rate[0], rate[1], rate[2], rate[1] / s.alone);
     }
