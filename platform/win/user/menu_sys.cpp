@@ -2,6 +2,7 @@
 // a window's styles, the copy a program changes through GetSystemMenu, its
 // items greyed for the window's state, and its tracking from the box at the
 // left of the caption or from Alt+Space. Its commands arrive as WM_SYSCOMMAND.
+#include "backend.h"
 #include "menu_ui.h"
 #include "userstate.h"
 
@@ -148,6 +149,7 @@ bool sysmenu_open_in(MenuTrack *t, bool select_first)
         ClientToScreen(top, &at);
     }
     menu_open_level(t, m, at, select_first, 0);
+    paint_invalidate_frame(w); // the box shows the menu open
     return true;
 }
 

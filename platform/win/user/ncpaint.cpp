@@ -120,6 +120,12 @@ void paint_caption(HDC dc, Window *w, const RECT &cap, bool active)
         fill(dc, shadow, COLOR_BTNSHADOW);
         fill(dc, bar, COLOR_BTNHIGHLIGHT);
         frame(dc, bar, COLOR_WINDOWFRAME);
+        // While its menu is open the box shows inverted, as Windows 3.1 does.
+        MenuTrack *t = menu_ui().current;
+        if (t && t->system && t->owner == w->hwnd) {
+            RECT inner = {sys.left, sys.top, sys.right - 1, sys.bottom};
+            InvertRect(dc, &inner);
+        }
         RECT edge = {sys.right - 1, sys.top, sys.right, sys.bottom};
         fill(dc, edge, COLOR_WINDOWFRAME);
         text.left = sys.right;

@@ -2,6 +2,7 @@
 // loop that drives a menu bar or a TrackPopupMenu menu with the mouse and
 // the keyboard, sending WM_INITMENUPOPUP, WM_MENUSELECT and WM_ENTERIDLE to
 // the owner and posting the chosen command.
+#include "backend.h"
 #include "menu_ui.h"
 #include "userstate.h"
 
@@ -351,6 +352,8 @@ void leave_system(MenuTrack *t, int bar_item)
 {
     menu_close_levels(t, 0);
     t->system = false;
+    if (Window *w = win_get(t->owner))
+        paint_invalidate_frame(w);
     if (t->owned_menu) {
         DestroyMenu(t->owned_menu);
         t->owned_menu = nullptr;
@@ -658,6 +661,9 @@ void menu_run(MenuTrack *t)
         SetCapture(old_capture);
     menu_ui().current = nullptr;
     redraw_bar(t);
+    if (t->system)
+        if (Window *w = win_get(owner))
+            paint_invalidate_frame(w); // the system menu's box shows closed again
     if (IsWindow(owner)) {
         SendMessage(owner, WM_MENUSELECT, 0, MAKELPARAM(MENUSELECT_CLOSED, 0));
         if (t->chosen)
