@@ -202,11 +202,18 @@ TEST(Coalesce, ChunkedStreamsShowWhatAFullRepaintShows)
     for (auto &v : vttest_streams())
         streams.push_back({v.first, v.second, EMU_VT102});
     ASSERT_GE(streams.size(), 9u) << "the vttest streams are missing";
-    const struct {
+    struct Way {
         size_t chunk;
         Pace pace;
-    } ways[] = {{64, Pace::EveryCall}, {1000, Pace::EveryCall}, {3, Pace::Frames}};
+    };
+#ifdef PLOVAN_SANITIZED
+    // Every path once: the sanitizer build is many times slower.
+    const std::vector<Way> ways = {{300, Pace::EveryCall}, {64, Pace::Frames}};
+    const size_t kChecks = 1;
+#else
+    const std::vector<Way> ways = {{64, Pace::EveryCall}, {1000, Pace::EveryCall}, {3, Pace::Frames}};
     const size_t kChecks = 4; // the window is compared this often in a stream
+#endif
     for (const Stream &s : streams) {
         for (int fast = 0; fast < 2; ++fast) {
             for (const auto &way : ways) {
