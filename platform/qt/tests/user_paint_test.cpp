@@ -243,6 +243,20 @@ TEST_F(PaintTest, ImagesKeepTheirContentsWhenResized)
     EXPECT_EQ(pixel(parent, 100, 70), RED);
 }
 
+// MoveWindow(..., FALSE) paints nothing, but the window has its new size:
+// drawing into the part it gained shows.
+TEST_F(PaintTest, MovingWithoutRepaintStillResizesTheImage)
+{
+    parent = CreateWindow("RedChild", "", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr, nullptr, nullptr);
+    pump();
+    MoveWindow(parent, 0, 0, 120, 80, FALSE);
+    HDC dc = GetDC(parent);
+    SetPixel(dc, 100, 70, RGB(0, 0, 255));
+    ReleaseDC(parent, dc);
+    EXPECT_EQ(pixel(parent, 100, 70), RGB(0, 0, 255));
+    EXPECT_EQ(pixel(parent, 50, 30), RED); // what was drawn stays
+}
+
 int g_caret_pixel_during_paint = -1;
 
 LRESULT caret_proc(HWND h, UINT m, WPARAM wp, LPARAM lp)

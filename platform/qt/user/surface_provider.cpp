@@ -173,6 +173,12 @@ void backend_window_changed(Window *w, const RECT &old_rect, bool was_visible)
         invalidate_all(w);
 }
 
+void backend_window_sized(Window *w)
+{
+    if (!w->parent)
+        resize_image(w);
+}
+
 void backend_window_destroyed(Window *w)
 {
     if (w->parent && win_really_visible(w))

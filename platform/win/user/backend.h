@@ -24,6 +24,9 @@ bool backend_has_display();
 // window rectangle in the parent's client coordinates (screen for top-levels),
 // was_visible whether it showed before. Repaints what the change uncovers.
 void backend_window_changed(Window *w, const RECT &old_rect, bool was_visible);
+// The window took a new size without being redrawn: a top-level window's
+// image takes the size (what was drawn stays).
+void backend_window_sized(Window *w);
 void backend_window_destroyed(Window *w);
 
 // Update regions (client coordinates).

@@ -125,6 +125,8 @@ BOOL winpos_set(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags,
     bool now_visible = win_really_visible(w);
     if (!(wp.flags & SWP_NOREDRAW) || was_visible != now_visible)
         backend_window_changed(w, old_rect, was_visible);
+    else
+        backend_window_sized(w); // SWP_NOREDRAW leaves out the painting, not the new size
     if (sized && (w->cls->style & (CS_HREDRAW | CS_VREDRAW)) && now_visible) {
         bool wide = (nr.right - nr.left) != (old_rect.right - old_rect.left);
         bool tall = (nr.bottom - nr.top) != (old_rect.bottom - old_rect.top);
