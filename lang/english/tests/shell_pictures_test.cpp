@@ -1,0 +1,71 @@
+// Pictures of the shell's dialogs and of the main menu with a pop-up open,
+// for a person to look at (test_png_path: english_*.png).
+#include "dlg_driver.h"
+#include "english_support.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class ShellPictures : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ShellPictures, DialogShowsAndIsSaved)
+{
+    ASSERT_TRUE(english::library());
+    EXPECT_TRUE(english::dialog_png(GetParam(), std::string("english_") + GetParam() + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, ShellPictures,
+                         ::testing::Values("TTY", "PHONEDIR", "EPHONEBOOK", "QLOGIN", "GETREPLY", "DESKTOP", "SCRIPT",
+                                           "MAPPING", "FILEOPEN", "GetFile1", "About"),
+                         [](const auto &info) { return std::string(info.param); });
+
+TEST(ShellNotebook, EveryPageIsSaved)
+{
+    ASSERT_TRUE(english::library());
+    EXPECT_TRUE(english::notebook_pngs("TABG", 314, {"TAB1", "TAB2", "TAB3", "TAB4", "TAB5", "TAB6"},
+                                       "english_TABG_"));
+}
+
+LRESULT CALLBACK frame_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+// The main window's menu bar with its File pop-up open, from the keyboard.
+TEST(ShellMenu, MainMenuWithAPopupOpen)
+{
+    ASSERT_TRUE(english::library());
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = frame_proc;
+    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = "EnglishMenuFrame";
+    RegisterClass(&wc);
+    HMENU menu = LoadMenu(english::library(), MAKEINTRESOURCE(330));
+    ASSERT_TRUE(menu);
+    HWND w = CreateWindow("EnglishMenuFrame", "Plovan", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 400, nullptr,
+                          menu, nullptr, nullptr);
+    ASSERT_TRUE(w);
+    SetActiveWindow(w);
+    SetFocus(w);
+    bool saved = false;
+    std::vector<std::function<void()>> s = {[] { dlgtest::alt_letter('f'); }, [] { dlgtest::press(VK_DOWN); }};
+    for (int i = 0; i < 10; ++i)
+        s.push_back([] {}); // time for the window system to show what was drawn
+    s.push_back([&] { saved = LayerSaveScreenPng(test_png_path("english_menu_330.png").c_str()); });
+    s.push_back([] { dlgtest::press(VK_ESCAPE); });
+    s.push_back([] { dlgtest::press(VK_ESCAPE); });
+    s.push_back([w] { PostMessage(w, WM_CLOSE, 0, 0); });
+    dlgtest::run_steps(s);
+    MSG m;
+    while (IsWindow(w) && GetMessage(&m, nullptr, 0, 0)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+    EXPECT_TRUE(saved);
+}
+
+} // namespace
