@@ -34,7 +34,7 @@ struct RowPainter {
     bool blinkingOnly;
     int cols;
 
-    bool doubled = false; // the row is a double-width or double-size line
+    DWORD lineBits = 0; // double-width or double-size bits of the row's line
 
     void flush(const Run &run, int y)
     {
@@ -42,23 +42,24 @@ struct RowPainter {
             return;
         if (blinkingOnly && !(run.attr & (ATTR_BLINK | ATTR_SELECTED)))
             return;
-        if (doubled)
-            paint_doubled(tty, hdc, run.start, y, run.attr, run.count, run.chars);
+        if (lineBits)
+            paint_doubled(tty, hdc, run.start, y, (run.attr & ~ATTR_DOUBLE_BITS) | lineBits, run.count, run.chars);
         else
             PAINTLINE(tty, hdc, run.start * tty->cell_width, y, run.attr, run.count, run.chars);
     }
 
     // A line any of whose cells is double width or size is a double line:
-    // each of its cells covers two screen columns, as on a VT100.
-    bool is_double_line(int base) const
+    // each of its cells covers two screen columns, as on a VT100, and all
+    // are drawn as that line is (cells written later lack the bits).
+    DWORD double_line_bits(int base) const
     {
         if (st.emulation_type == EMU_ANSI)
-            return false;
+            return 0;
         DWORD any = 0;
         const int n = std::min(cols, SCREEN_STRIDE) - std::max<int>(0, st.h_offset);
         for (int c = 0; c < n; ++c)
             any |= tty->attrs[base + c];
-        return (any & (ATTR_DOUBLE_WIDTH | ATTR_DOUBLE_SIZE)) != 0;
+        return (any & (ATTR_DOUBLE_WIDTH | ATTR_DOUBLE_SIZE)) ? (any & ATTR_DOUBLE_BITS) : 0;
     }
 
     void row(int r, int c0, int c1)
@@ -68,8 +69,8 @@ struct RowPainter {
         const int base = r * SCREEN_STRIDE + hOffset;
         BYTE *chars = tty->chars;
         DWORD *attrs = tty->attrs;
-        doubled = is_double_line(base);
-        if (doubled) {
+        lineBits = double_line_bits(base);
+        if (lineBits) {
             // The cells that cover screen columns [c0, c1).
             c0 /= 2;
             c1 = (c1 + 1) / 2;

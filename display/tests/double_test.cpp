@@ -33,6 +33,8 @@ TEST(DoubleLines, CellsAreTheNormalTextStretched)
         t.put(l.row, 0, kText, kColours | l.bits);
     // Cells after the text are blanks: they must not cover the doubled text.
     t.put(2, int(kText.size()), "  ", 0x07);
+    // A cell written later without the bits is drawn as its line is.
+    t.put(5, 1, "b", kColours);
     t.paint();
     t.save_png("display_double_lines.png");
 
