@@ -4,7 +4,9 @@
 // buffer, pixel for pixel.
 #include "terminal_fixture.h"
 
+#include <ctype.h>
 #include <dirent.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,6 +245,108 @@ TEST(Coalesce, ChunkedStreamsShowWhatAFullRepaintShows)
                                      << (way.pace == Pace::Frames ? " paced by frames" : "")
                                      << (fast ? ", fast scroll" : "");
             }
+        }
+    }
+}
+
+// The inputs of the emulator's data-driven cases, each in the emulation
+// types and size its case gives.
+struct CaseInput {
+    std::string path, bytes;
+    int rows = 24, cols = 80;
+    std::vector<SHORT> types;
+};
+
+bool unescape(const std::string &s, std::string *out)
+{
+    static const std::string from = "ernts\\", to = "\x1b\r\n\t \\";
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\') {
+            *out += s[i];
+        } else if (i + 1 < s.size() && from.find(s[i + 1]) != std::string::npos) {
+            *out += to[from.find(s[++i])];
+        } else if (i + 3 < s.size() + 0 && s[i + 1] == 'x' && isxdigit(BYTE(s[i + 2])) && isxdigit(BYTE(s[i + 3]))) {
+            *out += char(strtol(s.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<CaseInput> case_inputs()
+{
+    std::vector<CaseInput> out;
+    DIR *top = opendir(CASES_DIR);
+    while (dirent *t = top ? readdir(top) : nullptr) {
+        std::string dir = std::string(CASES_DIR) + "/" + t->d_name;
+        DIR *d = t->d_name[0] == '.' ? nullptr : opendir(dir.c_str());
+        while (dirent *e = d ? readdir(d) : nullptr) {
+            std::string name = e->d_name;
+            if (name.size() < 6 || name.substr(name.size() - 5) != ".case")
+                continue;
+            CaseInput c;
+            c.path = dir + "/" + name;
+            SHORT type = 11;
+            std::ifstream f(c.path);
+            std::string line;
+            bool ok = true;
+            while (std::getline(f, line) && line != "expect:") {
+                std::istringstream words(line);
+                std::string w;
+                words >> w;
+                if (w == "args:") {
+                    std::string v;
+                    while (words >> w >> v) {
+                        if (w == "--emulation")
+                            type = SHORT(std::stoi(v));
+                        else if (w == "--rows")
+                            c.rows = std::stoi(v);
+                        else if (w == "--cols")
+                            c.cols = std::stoi(v);
+                    }
+                } else if (w == "in:") {
+                    ok = ok && unescape(line.substr(line.size() > 3 && line[3] == ' ' ? 4 : 3), &c.bytes);
+                } else if (w == "types:") {
+                    while (words >> w)
+                        c.types.push_back(SHORT(std::stoi(w)));
+                }
+            }
+            if (c.types.empty())
+                c.types.push_back(type);
+            if (ok && !c.bytes.empty() && c.rows <= SCREEN_MAX_ROWS && c.cols <= SCREEN_MAX_COLS)
+                out.push_back(c);
+        }
+        if (d)
+            closedir(d);
+    }
+    if (top)
+        closedir(top);
+    return out;
+}
+
+// Every case's input, a byte a call with each call painting, ends as a full
+// repaint shows it, in every emulation type.
+TEST(Coalesce, CaseInputsByteByByteShowWhatAFullRepaintShows)
+{
+    std::vector<CaseInput> cases = case_inputs();
+    ASSERT_GE(cases.size(), 100u) << "the emulator's cases are missing";
+    for (const CaseInput &c : cases) {
+        for (SHORT type : c.types) {
+            TerminalOptions o;
+            o.rows = c.rows;
+            o.cols = c.cols;
+            o.emulation = type;
+            Terminal t(o);
+            SETEMULATORDEFAULTS(t.tty, t.tty->default_attr, t.tty->rows, t.tty->cols, 100);
+            SETEMULATORMODE(t.st, type);
+            t.paint();
+            for (size_t at = 0; at < c.bytes.size(); ++at) {
+                t.st->paint_tick = GetTickCount() - 1000;
+                SETEMULATORDATA(t.tty, reinterpret_cast<const BYTE *>(c.bytes.data() + at), 1);
+            }
+            EXPECT_EQ(check(t), "") << c.path << ", type " << type;
         }
     }
 }
