@@ -26,6 +26,7 @@ namespace {
 constexpr int kStartAttempts = 3;                        // a port can be taken between choice and bind
 constexpr auto kListenWait = std::chrono::seconds(5);
 constexpr auto kTermGrace = std::chrono::milliseconds(1500);
+constexpr auto kKillWait = std::chrono::seconds(5);
 constexpr auto kPoll = std::chrono::milliseconds(10);
 constexpr const char *kTcpListenState = "0A";           // TCP_LISTEN in /proc/net/tcp
 
@@ -207,7 +208,10 @@ void Server::stop() {
         if (anyRunning()) {
             kill(-pid_, SIGKILL);
             for (pid_t p : tree) kill(p, SIGKILL);
-            while (anyRunning()) std::this_thread::sleep_for(kPoll);
+            // A process stuck in the kernel cannot be waited for forever.
+            auto killDeadline = std::chrono::steady_clock::now() + kKillWait;
+            while (anyRunning() && std::chrono::steady_clock::now() < killDeadline)
+                std::this_thread::sleep_for(kPoll);
         }
         pid_ = -1;
     }

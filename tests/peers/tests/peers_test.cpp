@@ -212,7 +212,7 @@ TEST(Socks4, GrantsAllowedPortAndRefusesBlockedOne) {
     expect_stopped_cleanly(socks);
 }
 
-TEST(Rlogind, AnswersPrivilegedHandshakeAndAsksForPassword) {
+TEST(Rlogind, AnswersPrivilegedHandshakeAndLogsInByPassword) {
     const peers::TestUser &user = peers::test_user();
     ASSERT_TRUE(user.ok()) << user.error;
     peers::Server server = peers::start_rlogind();
@@ -228,7 +228,10 @@ TEST(Rlogind, AnswersPrivilegedHandshakeAndAsksForPassword) {
     Reader r{s.fd};
     ASSERT_TRUE(r.until(std::string(1, '\0'))) << server.log();
     EXPECT_EQ(r.data[0], '\0');
-    EXPECT_TRUE(r.until("Password: ")) << r.data;
+    ASSERT_TRUE(r.until("Password: ")) << r.data;
+    send_all(s.fd, user.password + "\r");
+    send_all(s.fd, "echo RESULT-$((6*7))-END\r");
+    EXPECT_TRUE(r.until("RESULT-42-END", 5s)) << r.data;
     close(s.fd);
     s.fd = -1;
     expect_stopped_cleanly(server);
@@ -259,6 +262,21 @@ TEST(ClosingServer, ConnectionEndsAtOnce) {
     EXPECT_TRUE(r.eof);
     EXPECT_TRUE(r.data.empty());
     expect_stopped_cleanly(server);
+}
+
+TEST(Server, DestructorEndsTheServerAlsoAfterAMove) {
+    pid_t pid = -1;
+    {
+        peers::Server first = peers::start_closing_server();
+        ASSERT_TRUE(first.ok()) << first.error();
+        pid = first.pid();
+        peers::Server second = std::move(first);
+        EXPECT_FALSE(first.ok());
+        EXPECT_EQ(second.pid(), pid);
+        EXPECT_TRUE(peers::process_running(pid));
+    }
+    EXPECT_FALSE(peers::process_running(pid));
+    EXPECT_TRUE(peers::group_members(pid).empty());
 }
 
 TEST(UdpListener, RecordsEachDatagramExactly) {
