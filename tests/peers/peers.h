@@ -43,6 +43,8 @@ private:
     std::string host_ = kLoopback;
     int port_ = 0;
     pid_t pid_ = -1;
+    pid_t guardian_ = -1;   // ends the server should this process die first
+    int guardFd_ = -1;
     std::string logPath_;
     std::string workdir_;   // removed on stop when set
     std::string error_;

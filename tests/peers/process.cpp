@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -112,10 +113,14 @@ pid_t spawn(const std::vector<std::string> &argv, const std::string &logPath) {
     args.push_back(nullptr);
     int logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (logFd < 0) return -1;
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls from here on: the parent may have threads.
         setpgid(0, 0);
+        // Should the test process be killed outright, the server goes with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
         int devnull = ::open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
         dup2(logFd, 1);
@@ -127,6 +132,43 @@ pid_t spawn(const std::vector<std::string> &argv, const std::string &logPath) {
     if (pid > 0) setpgid(pid, pid);   // either side may win the race; both set the same
     ::close(logFd);
     return pid;
+}
+
+// A small process that outlives the test process by a moment: when the test
+// process dies without stopping the server (a crash, a kill on timeout), the
+// pipe ends and the guardian ends the server's group. The server itself
+// cannot be told to die with its parent: dante changes its user, which
+// clears that request.
+pid_t start_guardian(pid_t group, int &writeEnd) {
+    int pipeFd[2];
+    if (pipe2(pipeFd, O_CLOEXEC) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != pipeFd[0]) ::close(fd);
+        char byte;
+        while (read(pipeFd[0], &byte, 1) < 0 && errno == EINTR) {}
+        kill(-group, SIGKILL);
+        _exit(0);
+    }
+    ::close(pipeFd[0]);
+    if (pid < 0) {
+        ::close(pipeFd[1]);
+        return -1;
+    }
+    writeEnd = pipeFd[1];
+    return pid;
+}
+
+void end_guardian(pid_t &pid, int &writeEnd) {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+    if (writeEnd >= 0) ::close(writeEnd);
+    pid = -1;
+    writeEnd = -1;
 }
 
 }  // namespace
@@ -156,6 +198,7 @@ Server ServerAccess::launch(const std::function<std::vector<std::string>(int, co
             return failed(what + ": " + missing + " is not installed");
         }
         s.pid_ = spawn(argv, s.logPath_);
+        if (s.pid_ > 0) s.guardian_ = start_guardian(s.pid_, s.guardFd_);
         if (s.pid_ <= 0) {
             std::filesystem::remove_all(s.workdir_);
             return failed(what + ": cannot start " + argv[0]);
@@ -181,6 +224,10 @@ Server &Server::operator=(Server &&other) noexcept {
         host_ = std::move(other.host_);
         port_ = other.port_;
         pid_ = other.pid_;
+        guardian_ = other.guardian_;
+        guardFd_ = other.guardFd_;
+        other.guardian_ = -1;
+        other.guardFd_ = -1;
         logPath_ = std::move(other.logPath_);
         workdir_ = std::move(other.workdir_);
         error_ = std::move(other.error_);
@@ -215,6 +262,7 @@ void Server::stop() {
         }
         pid_ = -1;
     }
+    end_guardian(guardian_, guardFd_);
     if (!workdir_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(workdir_, ec);

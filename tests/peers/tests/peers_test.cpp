@@ -6,7 +6,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -277,6 +279,32 @@ TEST(Server, DestructorEndsTheServerAlsoAfterAMove) {
     }
     EXPECT_FALSE(peers::process_running(pid));
     EXPECT_TRUE(peers::group_members(pid).empty());
+}
+
+TEST(Server, EndsWhenTheTestProcessIsKilled) {
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        peers::Server server = peers::start_socks4(9);   // dante: the one that changes its user
+        pid_t pid = server.ok() ? server.pid() : -1;
+        (void)!write(pipeFd[1], &pid, sizeof pid);
+        pause();
+        _exit(0);
+    }
+    close(pipeFd[1]);
+    pid_t server = -1;
+    ASSERT_EQ(read(pipeFd[0], &server, sizeof server), ssize_t(sizeof server));
+    close(pipeFd[0]);
+    ASSERT_GT(server, 0) << "dante did not start";
+    ASSERT_FALSE(peers::group_members(server).empty());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (!peers::group_members(server).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(peers::group_members(server).empty());
 }
 
 TEST(UdpListener, RecordsEachDatagramExactly) {
