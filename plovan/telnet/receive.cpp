@@ -1,6 +1,8 @@
 // The receive state machine: data, IAC commands, option negotiation and
 // subnegotiation, and the NVT line end (RFC 854: CR is sent as CR LF or
 // CR NUL, the NUL carrying nothing).
+#include <string.h>
+
 #include "telnet_internal.h"
 
 namespace {
@@ -56,6 +58,28 @@ void optionCommand(TelnetInfo *t, uint8_t b)
     }
     checkBinary(t);
     t->telnet_state = TS_DATA;
+}
+
+// Plain data in state 0 goes to rx_buffer as a run; returns the bytes taken.
+int dataRun(TelnetInfo *t, const uint8_t *p, const uint8_t *end)
+{
+    const bool crIsData = t->telnet_options[TO_BINARY] & TOPT_WANT_DO;
+    const uint8_t *q = p;
+    while (q < end && *q != TN_IAC && (*q != '\r' || crIsData))
+        q++;
+    int taken = 0;
+    while (p + taken < q) {
+        if (t->rx_count >= TELNET_RX_SIZE)
+            flushData(t);
+        int room = TELNET_RX_SIZE - t->rx_count;
+        int n = (int)(q - p) - taken;
+        if (n > room)
+            n = room;
+        memcpy(t->rx_buffer + t->rx_count, p + taken, (size_t)n);
+        t->rx_count = (uint16_t)(t->rx_count + n);
+        taken += n;
+    }
+    return taken;
 }
 
 // State 0. Returns how many bytes after b were consumed with it (0 or 1).
@@ -155,6 +179,11 @@ void telnetReceive(TelnetInfo *t, const uint8_t *data, int length)
     }
     const uint8_t *end = data + (length > 0 ? length : 0);
     for (const uint8_t *p = data; p < end && !t->input_stopped; p++) {
+        if (t->telnet_state == TS_DATA) {
+            p += dataRun(t, p, end);
+            if (p == end)
+                break;
+        }
         uint8_t b = *p;
         switch (t->telnet_state) {
         case TS_DATA:
