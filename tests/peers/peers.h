@@ -33,6 +33,8 @@ public:
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
     const std::string &error() const { return error_; }
+    // A directory of the server's own (its config and log), removed with it.
+    const std::string &workdir() const { return workdir_; }
     // What the server wrote to its stdout and stderr so far.
     std::string log() const;
     // Ends the process group and every descendant; waits until all are gone.

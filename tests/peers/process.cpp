@@ -136,12 +136,13 @@ pid_t spawn(const std::vector<std::string> &argv, const std::string &logPath) {
 
 // A small process that outlives the test process by a moment: when the test
 // process dies without stopping the server (a crash, a kill on timeout), the
-// pipe ends and the guardian ends the server's group. The server itself
+// pipe ends and the guardian ends the server's group and removes its files. The server itself
 // cannot be told to die with its parent: dante changes its user, which
 // clears that request.
-pid_t start_guardian(pid_t group, int &writeEnd) {
+pid_t start_guardian(pid_t group, const std::string &workdir, int &writeEnd) {
     int pipeFd[2];
     if (pipe2(pipeFd, O_CLOEXEC) != 0) return -1;
+    const char *removeArgs[] = {"/bin/rm", "-rf", workdir.c_str(), nullptr};
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
@@ -150,6 +151,7 @@ pid_t start_guardian(pid_t group, int &writeEnd) {
         char byte;
         while (read(pipeFd[0], &byte, 1) < 0 && errno == EINTR) {}
         kill(-group, SIGKILL);
+        execv(removeArgs[0], const_cast<char **>(removeArgs));
         _exit(0);
     }
     ::close(pipeFd[0]);
@@ -198,7 +200,7 @@ Server ServerAccess::launch(const std::function<std::vector<std::string>(int, co
             return failed(what + ": " + missing + " is not installed");
         }
         s.pid_ = spawn(argv, s.logPath_);
-        if (s.pid_ > 0) s.guardian_ = start_guardian(s.pid_, s.guardFd_);
+        if (s.pid_ > 0) s.guardian_ = start_guardian(s.pid_, s.workdir_, s.guardFd_);
         if (s.pid_ <= 0) {
             std::filesystem::remove_all(s.workdir_);
             return failed(what + ": cannot start " + argv[0]);

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -288,15 +290,19 @@ TEST(Server, EndsWhenTheTestProcessIsKilled) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         peers::Server server = peers::start_socks4(9);   // dante: the one that changes its user
-        pid_t pid = server.ok() ? server.pid() : -1;
-        (void)!write(pipeFd[1], &pid, sizeof pid);
+        struct { pid_t pid; char dir[256]; } report{server.ok() ? server.pid() : -1, {}};
+        std::snprintf(report.dir, sizeof report.dir, "%s", server.workdir().c_str());
+        (void)!write(pipeFd[1], &report, sizeof report);
         pause();
         _exit(0);
     }
     close(pipeFd[1]);
-    pid_t server = -1;
-    ASSERT_EQ(read(pipeFd[0], &server, sizeof server), ssize_t(sizeof server));
+    struct { pid_t pid; char dir[256]; } report{};
+    ASSERT_EQ(read(pipeFd[0], &report, sizeof report), ssize_t(sizeof report));
     close(pipeFd[0]);
+    const pid_t server = report.pid;
+    const std::string workdir = report.dir;
+    ASSERT_TRUE(std::filesystem::exists(workdir)) << workdir;
     ASSERT_GT(server, 0) << "dante did not start";
     ASSERT_FALSE(peers::group_members(server).empty());
     kill(child, SIGKILL);
@@ -305,6 +311,7 @@ TEST(Server, EndsWhenTheTestProcessIsKilled) {
     while (!peers::group_members(server).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(peers::group_members(server).empty());
+    EXPECT_FALSE(std::filesystem::exists(workdir)) << workdir;
 }
 
 TEST(UdpListener, RecordsEachDatagramExactly) {
