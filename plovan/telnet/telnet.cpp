@@ -90,13 +90,15 @@ int prepareTerminalType(TelnetInfo *t)
 }
 
 // RFC 1073: 16-bit width then height, most significant byte first. A 255 in
-// the size would have to be doubled; windows are far smaller than that.
+// the fixed message would read as IAC, so sizes stop at 254; screens are far
+// smaller than that.
 void setWindowSize(TelnetInfo *t, int columns, int rows)
 {
+    enum { kLargest = 254 };
     if (!t)
         return;
-    columns = columns < 0 ? 0 : (columns > 0xFFFF ? 0xFFFF : columns);
-    rows = rows < 0 ? 0 : (rows > 0xFFFF ? 0xFFFF : rows);
+    columns = columns < 0 ? 0 : (columns > kLargest ? kLargest : columns);
+    rows = rows < 0 ? 0 : (rows > kLargest ? kLargest : rows);
     t->naws_message[3] = (uint8_t)(columns >> 8);
     t->naws_message[4] = (uint8_t)columns;
     t->naws_message[5] = (uint8_t)(rows >> 8);
