@@ -17,6 +17,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -226,6 +227,84 @@ TEST(EnglishLibrary, ControlNumbersAreUniqueInEveryManifestDialog)
         for (int k = 0; k < d.itemCount; ++k)
             if (d.items[k].id != 0xFFFF && !seen.insert(d.items[k].id).second)
                 FAIL_AT(l, "dialog " << l.words[0] << " has control " << d.items[k].id << " twice");
+    }
+}
+
+// The letter after '&' ("&&" is a plain ampersand), 0 when there is none.
+char mnemonic(const char *text)
+{
+    for (const char *p = text; p && *p; ++p)
+        if (*p == '&') {
+            if (p[1] != '&')
+                return char(tolower((unsigned char)p[1]));
+            ++p;
+        }
+    return 0;
+}
+
+void check_menu_mnemonics(const Line &l, HMENU m, const std::string &where)
+{
+    std::map<char, std::string> seen;
+    for (int i = 0; i < GetMenuItemCount(m); ++i) {
+        char text[256] = "";
+        GetMenuString(m, UINT(i), text, sizeof text, MF_BYPOSITION);
+        if (char c = mnemonic(text)) {
+            auto [it, fresh] = seen.emplace(c, text);
+            if (!fresh)
+                FAIL_AT(l, where << ": \"" << text << "\" and \"" << it->second << "\" share '" << c << "'");
+        }
+        if (HMENU sub = GetSubMenu(m, i))
+            check_menu_mnemonics(l, sub, where + " > " + text);
+    }
+}
+
+// Alt and a letter must lead to one place in a dialog or a menu. The
+// directory's kind labels change with the kind; each set is checked with the
+// dialog's fixed texts.
+TEST(EnglishLibrary, MnemonicsAreUniqueInEveryManifestDialogAndMenu)
+{
+    std::set<std::string> done;
+    for (const Line &l : read_manifests()) {
+        if (l.words.empty() || !done.insert(l.kind + " " + l.words[0]).second)
+            continue;
+        if (l.kind == "menu") {
+            if (HMENU m = LoadMenu(english::library(), res_name(l.words[0]))) {
+                check_menu_mnemonics(l, m, "menu " + l.words[0]);
+                DestroyMenu(m);
+            }
+            continue;
+        }
+        if (l.kind != "dialog")
+            continue;
+        DWORD size = 0;
+        const void *data = LayerFindResourceData(english::library(), l.words[0].c_str(), RT_DIALOG, &size);
+        static LAYER_DIALOG d;
+        if (!data || !LayerParseDialogTemplate(data, size, &d))
+            continue;
+        std::vector<std::pair<int, std::string>> texts;
+        for (int k = 0; k < d.itemCount; ++k)
+            if (d.items[k].text && !IS_INTRESOURCE(d.items[k].text) && !(d.items[k].style & WS_DISABLED) &&
+                (d.items[k].style & WS_VISIBLE))
+                texts.push_back({d.items[k].id, d.items[k].text});
+        bool directory = l.words[0] == "PHONEDIR";
+        for (int kind = 0; kind < (directory ? 2 : 1); ++kind) {
+            std::vector<std::pair<int, std::string>> shown = texts;
+            if (directory)
+                for (int i = 0; i < 3; ++i) {
+                    int label[] = {523, 524, 527};
+                    for (auto &t : shown)
+                        if (t.first == label[i])
+                            t.second = load_string((kind ? 3403 : 3400) + i);
+                }
+            std::map<char, std::string> seen;
+            for (const auto &t : shown)
+                if (char c = mnemonic(t.second.c_str())) {
+                    auto [it, fresh] = seen.emplace(c, t.second);
+                    if (!fresh)
+                        FAIL_AT(l, "dialog " << l.words[0] << ": \"" << t.second << "\" and \"" << it->second
+                                              << "\" share '" << c << "'");
+                }
+        }
     }
 }
 
