@@ -81,8 +81,9 @@ int settings_find_file(SettingsBlock *block)
     settings_read_string(SETTINGS_TERM_SECTION, "INIFILE", "", redirect, sizeof redirect, candidate);
     if (std::strlen(redirect) >= sizeof block->iniFile)
         return FIND_SETTINGS_TOO_LONG;
-    std::snprintf(block->iniFile, sizeof block->iniFile, "%s", redirect);
-    std::snprintf(block->settingsFile, sizeof block->settingsFile, "%s", redirect[0] ? redirect : candidate);
+    std::memcpy(block->iniFile, redirect, std::strlen(redirect) + 1);
+    const char *chosen = redirect[0] ? redirect : candidate;
+    std::memcpy(block->settingsFile, chosen, std::strlen(chosen) + 1);
 
     WritePrivateProfileString(nullptr, nullptr, nullptr, block->settingsFile);
     // Known before anything can write (the command line writes early).
@@ -138,6 +139,6 @@ int settings_extract_connection_script(SettingsBlock *block)
         unlink(path);
         return EXTRACT_SCRIPT_FAILED;
     }
-    std::snprintf(block->script, sizeof block->script, "%s", path);
+    std::memcpy(block->script, path, std::strlen(path) + 1); // length checked above
     return EXTRACT_SCRIPT_OK;
 }
