@@ -130,7 +130,7 @@ bool notebook_pngs(const char *name, int tabs, const std::vector<std::string> &p
         ok &= SendDlgItemMessage(dlg, tabs, TABC_ADDPAGE, (WPARAM)library(), (LPARAM)p.c_str()) >= 0;
     for (size_t i = 0; ok && i < pages.size(); ++i) {
         SendDlgItemMessage(dlg, tabs, TABC_SETCURSEL, i, 0);
-        InvalidateRect(dlg, nullptr, TRUE);
+        RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         pump();
         ok &= bool(LayerSaveWindowPng(dlg, test_png_path(png_prefix + pages[i] + ".png").c_str()));
     }
