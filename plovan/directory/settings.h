@@ -15,6 +15,7 @@
 #define SETTINGS_USERFONTS_SECTION "UserFonts"
 #define SETTINGS_MAPPING_SECTION "MAPPING"
 #define SETTINGS_CUSTOM_ENTRY "Telnet Custom"
+#define SETTINGS_DEFAULT_TELNET_ENTRY "Telnet Default"
 #define SETTINGS_SCRIPT_SECTION "SCRIPTFILE"
 #define SETTINGS_FILE_NAME "plovan.ini"
 #define SETTINGS_COLOUR_FILE_NAME "color.ini"
@@ -111,6 +112,18 @@ void settings_load_entry(SettingsBlock *block, int screenWidth, int verticalDpi)
 int settings_save_entry(const SettingsBlock *block);
 int settings_save_font(const SettingsBlock *block);
 int settings_save_position(const SettingsBlock *block);
+
+/* ---- The command line's host --------------------------------------------- */
+
+/* Stores what the command line named (host, port and script may be null or
+ * empty): a host that names an entry (its section has "emulation") becomes
+ * currentEntry and only a given port is written, as its TELNETPORT; any
+ * other host becomes Phone of "Telnet Default" (port default 23). When that
+ * write fails (read-only settings) commandLineHostFallback is set and the
+ * host kept in targetHost for the entry's load. A script goes to the
+ * entry's SCRIPT; the entry's name to HOST of [TERM]. */
+void settings_store_command_line_target(SettingsBlock *block, const char *host, const char *port,
+                                        const char *script);
 
 /* ---- Connection files ---------------------------------------------------- */
 

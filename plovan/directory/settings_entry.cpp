@@ -321,7 +321,7 @@ void settings_load_entry(SettingsBlock *block, int screenWidth, int verticalDpi)
     if (!hasPhone && block->commandLineHostFallback) {
         block->commandLineHostFallback = 0;
         std::snprintf(block->phone, sizeof block->phone, "%s", block->targetHost);
-        block->telnetPort = DEFAULT_TELNET_PORT;
+        block->telnetPort = block->targetPort > 0 ? block->targetPort : DEFAULT_TELNET_PORT;
     }
     int e = block->emulation;
     block->numLockFollowsKeypad = (e == 3 || e == 5 || e > 9) ? 1 : 0;

@@ -33,6 +33,7 @@
 #define FTPCOMMAND_MAX 1022
 #define PIN_MAX 49
 #define SUFFIX_MAX 10
+#define REPLY_TEXT_MAX 255
 
 /* Connection kinds (entry key network). */
 #define CONNECTION_SERIAL 1
@@ -55,6 +56,7 @@ typedef struct SettingsBlock {
     int noScript;
     int commandLineHostFallback;
     char targetHost[SETTINGS_TEXT_MAX];
+    int targetPort; /* the command-line port kept with the host fallback; 0: 23 */
     int numLockAtStart;
     int copyNumber;
     HWND copyWindows[SETTINGS_COPY_MAX];
@@ -63,6 +65,16 @@ typedef struct SettingsBlock {
     int closeWithoutAsking;
     int commandsDisabled;
     int settingsReadOnly; /* READONLYINI: every write is skipped */
+
+    /* ---- Phone directory and connecting --------------------------------- */
+    int connecting;        /* from the start of a connect until the transport answers */
+    int networkConnecting; /* the network layer is still opening the socket */
+    int numLockAtConnect;  /* restored at disconnect */
+    char replyPrompt[SETTINGS_TEXT_MAX];  /* title of the prompt dialogs */
+    char replyDefault[SETTINGS_TEXT_MAX]; /* "******" makes the reply a password field */
+    char replyText[REPLY_TEXT_MAX + 1];
+    COLORREF directoryListForeground; /* [Phone Directory] ForegroundColor */
+    COLORREF directoryListBackground; /* [Phone Directory] BackgroundColor */
 
     /* ---- Program settings: files and language --------------------------- */
     char modemSetup[SETTINGS_TEXT_MAX];  /* MODEMSETUP */

@@ -433,3 +433,49 @@ TEST(SettingsConnectionFile, EntryComesFromTheFileAndSavesIntoTheSettingsFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SettingsCommandLine, HostNamesAnEntryOrGoesToTelnetDefault)
+{
+    TempDir dir;
+    std::string file = fixture_copy(dir);
+    auto block = make_block(file, "Modem Test");
+
+    // An existing entry: only the port is written into it.
+    settings_store_command_line_target(block.get(), "Reverse", "2323", nullptr);
+    EXPECT_STREQ(block->currentEntry, "Reverse");
+    EXPECT_EQ(value_of(file, "Reverse", "TELNETPORT"), "2323");
+    EXPECT_EQ(value_of(file, "Reverse", "Phone"), "host.example");
+    EXPECT_EQ(value_of(file, "TERM", "HOST"), "Reverse");
+
+    // Any other host: the "Telnet Default" entry, port 23 unless given.
+    settings_store_command_line_target(block.get(), "bbs.example", nullptr, "~bbs.scr");
+    EXPECT_STREQ(block->currentEntry, "Telnet Default");
+    EXPECT_EQ(value_of(file, "Telnet Default", "Phone"), "bbs.example");
+    EXPECT_EQ(value_of(file, "Telnet Default", "TELNETPORT"), "23");
+    EXPECT_EQ(value_of(file, "Telnet Default", "SCRIPT"), "~bbs.scr");
+    EXPECT_EQ(value_of(file, "TERM", "HOST"), "Telnet Default");
+    EXPECT_FALSE(block->commandLineHostFallback);
+}
+
+TEST(SettingsCommandLine, ReadOnlySettingsKeepTheHostForTheEntryLoad)
+{
+    TempDir dir;
+    std::string file = fixture_copy(dir);
+    std::string before = read_file(file);
+    auto block = make_block(file, "Modem Test");
+    block->settingsReadOnly = 1;
+    settings_store_command_line_target(block.get(), "bbs.example", "2323", nullptr);
+    EXPECT_EQ(read_file(file), before);
+    EXPECT_STREQ(block->currentEntry, "Telnet Default");
+    EXPECT_TRUE(block->commandLineHostFallback);
+    EXPECT_STREQ(block->targetHost, "bbs.example");
+
+    settings_load_entry(block.get(), 1024, 96);
+    EXPECT_STREQ(block->phone, "bbs.example");
+    EXPECT_EQ(block->telnetPort, 2323); // the port given, not 23
+    EXPECT_FALSE(block->commandLineHostFallback);
+}
+
+} // namespace
