@@ -23,6 +23,45 @@ INSTANTIATE_TEST_SUITE_P(Shell, ShellPictures,
                                            "MAPPING", "FILEOPEN", "GetFile1", "About"),
                          [](const auto &info) { return std::string(info.param); });
 
+std::string text(int id)
+{
+    char buf[256] = "";
+    LoadString(english::library(), id, buf, sizeof buf);
+    return buf;
+}
+
+// The directory and the about box as the program shows them: a serial entry
+// chosen, the labels of its kind; the about box's version and text.
+TEST(ShellFilled, DirectoryAndAboutBox)
+{
+    ASSERT_TRUE(english::library());
+    EXPECT_TRUE(english::dialog_png("PHONEDIR", "english_PHONEDIR_filled.png", [](HWND d) {
+        for (const char *e : {"LocalNet", "Telnet Default", "Modem Test", "Archive BBS"})
+            SendDlgItemMessage(d, 501, LB_ADDSTRING, 0, (LPARAM)e);
+        SendDlgItemMessage(d, 501, LB_SETCURSEL, 3, 0);
+        SetDlgItemText(d, 502, "Archive BBS");
+        SetDlgItemText(d, 503, "5551234");
+        SetDlgItemText(d, 505, "19200");
+        SetDlgItemText(d, 506, "N");
+        SetDlgItemText(d, 507, "8");
+        SetDlgItemText(d, 508, "1.0");
+        SetDlgItemText(d, 509, "P#");
+        SetDlgItemText(d, 510, "1");
+        for (int i = 0; i < 3; ++i)
+            SetDlgItemText(d, 523 + (i == 2 ? 4 : i), text(3403 + i).c_str());
+        CheckRadioButton(d, 519, 520, 520);
+        for (int id : {3221, 3223, 3219})
+            SendDlgItemMessage(d, 518, CB_ADDSTRING, 0, (LPARAM)text(id).c_str());
+        SendDlgItemMessage(d, 518, CB_SETCURSEL, 0, 0);
+        SendDlgItemMessage(d, 522, CB_ADDSTRING, 0, (LPARAM) "DEFAULT");
+        SendDlgItemMessage(d, 522, CB_SETCURSEL, 0, 0);
+    }));
+    EXPECT_TRUE(english::dialog_png("About", "english_About_filled.png", [](HWND d) {
+        SetDlgItemText(d, 786, "Plovan 4.2.7");
+        SetDlgItemText(d, 787, text(3020).c_str());
+    }));
+}
+
 TEST(ShellNotebook, EveryPageIsSaved)
 {
     ASSERT_TRUE(english::library());

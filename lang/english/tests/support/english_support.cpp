@@ -107,11 +107,15 @@ void close_dialog(HWND dlg)
     pump();
 }
 
-bool dialog_png(const char *name, const std::string &png)
+bool dialog_png(const char *name, const std::string &png, const std::function<void(HWND)> &fill)
 {
     HWND dlg = show_dialog(name);
     if (!dlg)
         return false;
+    if (fill) {
+        fill(dlg);
+        pump();
+    }
     auto f = frames().find(dlg);
     HWND shot = f != frames().end() ? f->second : dlg;
     bool saved = LayerSaveWindowPng(shot, test_png_path(png).c_str());

@@ -4,6 +4,7 @@
 
 #include "windows.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,10 @@ HWND show_dialog(const char *name);
 // Closes what show_dialog made (the dialog and the frame of a page).
 void close_dialog(HWND dlg);
 
-// show_dialog, a picture of it saved as test_png_path(png), close_dialog.
-// False when the dialog cannot be made or the picture not saved.
-bool dialog_png(const char *name, const std::string &png);
+// show_dialog, `fill` (sample contents, may be empty), a picture saved as
+// test_png_path(png), close_dialog. False when the dialog cannot be made or
+// the picture not saved.
+bool dialog_png(const char *name, const std::string &png, const std::function<void(HWND)> &fill = {});
 
 // The notebook template with the given page templates added to its tab
 // control (the control with the id `tabs`), one picture per page: png_prefix
