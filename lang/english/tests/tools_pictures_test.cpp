@@ -19,7 +19,7 @@ TEST_P(ToolsPictures, DialogShowsAndIsSaved)
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolsPictures,
                          ::testing::Values("KEYBOARD", "GETKEYDEF", "KEYPAD", "VIDEO", "KEYMAP", "Colors",
-                                           "ANSICOLOR", "RESOLVE", "FINGER", "WHO", "MODEMS", "TRANSFER",
+                                           "ANSICOLOR", "GETCOLORDEF", "RESOLVE", "FINGER", "WHO", "MODEMS", "TRANSFER",
                                            "PRINTER", "SmartPrint", "SMARTBUTTONS", "FTPDACCESS", "FTPDSECURITY",
                                            "FTPDNETPASS", "FTPDCONNECTIONS", "FTPDABOUT", "INSTALLDIALOG",
                                            "ASKEXISTDIALOG"),
