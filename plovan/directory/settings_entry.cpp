@@ -61,7 +61,6 @@ const SettingsField kLoadBehaviour[] = {
     SETTINGS_INT("LMC", lmc, "0"),
     SETTINGS_INT("TBI", tbi, "0"),
     SETTINGS_INT("TIME", time, "0"),
-    SETTINGS_INT("QUICK", quick, "0"),
     SETTINGS_INT("ACTIVEBUTTONS", activeButtons, "0"),
 };
 
@@ -335,6 +334,10 @@ void settings_load_entry(SettingsBlock *block, int screenWidth, int verticalDpi)
     load_colour_or(block, "ldBG", block->bg, &block->ldBg, file);
 
     read_fields(block, kLoadBehaviour, FIELD_COUNT(kLoadBehaviour), file);
+    // QUICK is a single digit: only the first character counts.
+    char quick[2];
+    settings_read_string(entry, "QUICK", "0", quick, sizeof quick, file);
+    block->quick = settings_parse_number(quick);
     load_buttons(block, file);
     read_fields(block, kLoadTail, FIELD_COUNT(kLoadTail), file);
     block->entryNoFirewall = settings_read_number(entry, "FIREWALL", "0", block->settingsFile);

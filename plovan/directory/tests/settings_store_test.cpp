@@ -116,6 +116,7 @@ TEST(SettingsEntry, ReverseColourKeepsItsOwnAndTakesTheBackground)
     EXPECT_STREQ(block->title, "Reverse video");
     EXPECT_EQ(block->scrollLines, 0);
     EXPECT_EQ(block->numLockFollowsKeypad, 1);
+    EXPECT_EQ(block->quick, 2); // one digit
     EXPECT_STREQ(block->screenFont.lfFaceName, "Fixed Face");
     EXPECT_EQ(block->screenFont.lfHeight, 16);
     // No FONT132: the screen font, sized by the screen's resolution.
