@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -477,6 +478,33 @@ TEST(SettingsCommandLine, ReadOnlySettingsKeepTheHostForTheEntryLoad)
     EXPECT_STREQ(block->phone, "bbs.example");
     EXPECT_EQ(block->telnetPort, 2323); // the port given, not 23
     EXPECT_FALSE(block->commandLineHostFallback);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettingsEntry, GarbageValuesReadAsZeroOrCutToTheirFieldsWithoutHarm)
+{
+    TempDir dir;
+    std::string file = dir.file("plovan.ini");
+    std::string longText(5000, 'x');
+    write_file(file, "[Junk]\nPhone=" + longText + "\nTITLE=" + longText + "\nMAXROWS=abc\nMAXCOLS=-\n"
+                     "TELNETPORT=99999999999999999999\nbg=garbage\nfg=1,2,3,4,5\nFONT=" + longText +
+                     "\nPIN=" + longText + "\nSUFFIX=" + longText + "\nButtonTitle7=" + longText + "\n");
+    auto block = make_block(file, "Junk");
+    settings_load_entry(block.get(), 1024, 96);
+    EXPECT_EQ(std::strlen(block->phone), sizeof block->phone - 1);
+    EXPECT_EQ(std::strlen(block->title), (size_t)TITLE_MAX);
+    EXPECT_EQ(std::strlen(block->pin), (size_t)PIN_MAX);
+    EXPECT_EQ(std::strlen(block->suffix), (size_t)SUFFIX_MAX);
+    EXPECT_EQ(block->maxRows, 0);
+    EXPECT_EQ(block->maxCols, 0);
+    EXPECT_EQ(block->telnetPort, INT_MAX);
+    EXPECT_EQ(block->bg, RGB(0, 0, 0));
+    EXPECT_EQ(block->fg, RGB(1, 2, 3));
+    EXPECT_TRUE(block->fontTextBad);
+    EXPECT_STREQ(block->screenFont.lfFaceName, "qrx_oem");
 }
 
 } // namespace
