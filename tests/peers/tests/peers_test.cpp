@@ -77,6 +77,7 @@ struct Reader {
     bool telnet = false;
     std::string data;        // without telnet commands
     std::string commands;    // the telnet commands as received
+    std::string urgent;      // bytes received out of band
     bool eof = false;
 
     bool until(const std::string &needle, std::chrono::milliseconds timeout = kReadTimeout, size_t from = 0) {
@@ -84,8 +85,11 @@ struct Reader {
         while (data.find(needle, from) == std::string::npos) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left <= 0ms || eof) return false;
-            pollfd p{fd, POLLIN, 0};
+            pollfd p{fd, POLLIN | POLLPRI, 0};
             if (poll(&p, 1, int(left.count())) <= 0) continue;
+            char mark;
+            if ((p.revents & POLLPRI) && recv(fd, &mark, 1, MSG_OOB) == 1) urgent += mark;
+            if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buf[4096];
             ssize_t n = recv(fd, buf, sizeof buf, 0);
             if (n <= 0) {
@@ -236,6 +240,8 @@ TEST(Rlogind, AnswersPrivilegedHandshakeAndLogsInByPassword) {
     send_all(s.fd, user.password + "\r");
     send_all(s.fd, "echo RESULT-$((6*7))-END\r");
     EXPECT_TRUE(r.until("RESULT-42-END", 5s)) << r.data;
+    // Once logged in, the server asks for the window size by urgent byte 0x80.
+    EXPECT_EQ(r.urgent.substr(0, 1), "\x80");
     close(s.fd);
     s.fd = -1;
     expect_stopped_cleanly(server);
