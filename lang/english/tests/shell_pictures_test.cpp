@@ -74,15 +74,20 @@ LRESULT CALLBACK frame_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProc(h, msg, wp, lp);
 }
 
-// The main window's menu bar with its File pop-up open, from the keyboard.
-TEST(ShellMenu, MainMenuWithAPopupOpen)
+void register_frame()
 {
-    ASSERT_TRUE(english::library());
     WNDCLASS wc = {};
     wc.lpfnWndProc = frame_proc;
     wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
     wc.lpszClassName = "EnglishMenuFrame";
-    RegisterClass(&wc);
+    RegisterClass(&wc); // fails harmlessly when already registered
+}
+
+// The main window's menu bar with its File pop-up open, from the keyboard.
+TEST(ShellMenu, MainMenuWithAPopupOpen)
+{
+    ASSERT_TRUE(english::library());
+    register_frame();
     HMENU menu = LoadMenu(english::library(), MAKEINTRESOURCE(330));
     ASSERT_TRUE(menu);
     HWND w = CreateWindow("EnglishMenuFrame", "Plovan", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 400, nullptr,
@@ -105,6 +110,30 @@ TEST(ShellMenu, MainMenuWithAPopupOpen)
         DispatchMessage(&m);
     }
     EXPECT_TRUE(saved);
+}
+
+// The right-click menu as the terminal shows it under the pointer.
+TEST(ShellMenu, RightClickMenuOpen)
+{
+    ASSERT_TRUE(english::library());
+    HMENU menu = LoadMenu(english::library(), "MouseMenu");
+    ASSERT_TRUE(menu);
+    register_frame();
+    HWND w = CreateWindow("EnglishMenuFrame", "Plovan", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr,
+                          nullptr, nullptr, nullptr);
+    ASSERT_TRUE(w);
+    SetActiveWindow(w);
+    bool saved = false;
+    std::vector<std::function<void()>> s;
+    for (int i = 0; i < 10; ++i)
+        s.push_back([] {});
+    s.push_back([&] { saved = LayerSaveScreenPng(test_png_path("english_MouseMenu.png").c_str()); });
+    s.push_back([] { dlgtest::press(VK_ESCAPE); });
+    dlgtest::run_steps(s);
+    TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, 120, 60, 0, w, nullptr);
+    EXPECT_TRUE(saved);
+    DestroyMenu(menu);
+    DestroyWindow(w);
 }
 
 } // namespace
