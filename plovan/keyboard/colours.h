@@ -129,6 +129,79 @@ void colours_delete_linedraw_fonts(TtyInfo *tty);
  * 1, or returns 0 when not even the smallest size fits. */
 int colours_fit_font(const LOGFONT *face, int cols, int rows, int width, int height, LOGFONT *font);
 
+
+/* ---- Dialogs -------------------------------------------------------------- */
+
+/* Everything the colour and font dialogs work on. The choosers default to
+ * the system ones; chooseColourSet is the colour-set list (null: button
+ * 991 does nothing). */
+typedef struct ColourDialogs {
+    HWND mainWindow;
+    HINSTANCE language; /* the templates "Colors" and "ANSICOLOR" */
+    TtyInfo *tty;
+    SettingsBlock *block;
+    BOOL (*chooseColour)(CHOOSECOLOR *cc);
+    BOOL (*chooseFont)(CHOOSEFONT *cf);
+    /* Fills name with the chosen set; 0 when none was chosen. */
+    int (*chooseColourSet)(HWND owner, HINSTANCE language, char *name, int size);
+    int selected;     /* palette slot of the colour dialog's radio buttons */
+    int activeSwatch; /* ANSI colour of the ANSI dialog's active swatch */
+    COLORREF custom[ANSI_COLOURS];
+    HBRUSH sampleBrush;                /* the sample list's background */
+    HBRUSH swatchBrush[ANSI_COLOURS];  /* one per swatch */
+} ColourDialogs;
+
+/* Control numbers of the two dialogs. */
+#define IDC_COLOUR_SAMPLE 973
+#define IDC_COLOUR_CHOOSE 974
+#define IDC_COLOUR_BOLD_OVERRIDE 975
+#define IDC_COLOUR_ANSI 976
+#define IDC_COLOUR_LINE_OVERRIDE 979
+#define IDC_COLOUR_COLOUR_OVERRIDE 980
+#define IDC_COLOUR_NORMAL 972
+#define IDC_ANSI_LABEL_FIRST 981
+#define IDC_ANSI_LABELS 10
+#define IDC_ANSI_SETS 991
+#define IDC_ANSI_SWATCH_FIRST 1000
+#define ANSI_ACTIVE_TEXT "Active"
+#define SAMPLE_LINES 6
+#define SAMPLE_FIRST_CHAR 34
+#define SAMPLE_LAST_CHAR 90
+
+/* The palette slot a radio button of the colour dialog selects; -1 for
+ * other controls. */
+int colours_radio_slot(int control);
+/* The system colour chooser for slot i (custom colours: the 16 ANSI
+ * colours). On OK the target slot (colours_target_index) takes the colour,
+ * the main window is invalidated and the entry saved; returns 1. */
+int colours_choose_colour(ColourDialogs *d, HWND owner, int index, int mapped);
+/* Command 12002: the colour dialog, or the ANSI colour dialog when
+ * ColorType is set. Afterwards the entry's colours come from the palette
+ * and the entry is saved. Returns the dialog's last result. */
+int colours_colour_command(ColourDialogs *d, HWND owner);
+/* Command 318: the ANSI colour dialog (reopened after a colour set is
+ * chosen). */
+int colours_ansi_command(ColourDialogs *d, HWND owner);
+BOOL CALLBACK COLORDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK ANSIDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
+
+/* Command 12000: the font chooser on screen_logfont (screen fonts, fixed
+ * pitch, effects; the colour starts at the foreground). On OK the colour
+ * becomes the entry's foreground, the fonts are rebuilt (resetScreen as for
+ * colours_build_linedraw_fonts), the entry saved and FONT written. Returns
+ * 1 when a font was chosen; a cancelled chooser changes nothing. */
+int colours_choose_screen_font(ColourDialogs *d, HWND owner, void (*resetScreen)(HWND));
+/* Commands 17027-17029: the chooser on a copy of screen_logfont, written as
+ * preset n of [TERM]; the screen keeps its font. */
+int colours_choose_font_preset(ColourDialogs *d, HWND owner, int preset);
+/* Commands 17023-17025: preset n of [TERM] becomes the screen font (rebuilt
+ * with reset) and the entry's FONT. 0 when the preset is absent; an
+ * unreadable one gives the built-in fonts and sets fontTextBad (message
+ * 3146 is the caller's). */
+int colours_use_font_preset(ColourDialogs *d, int preset, void (*resetScreen)(HWND));
+/* Button 4139: the chooser on logfont_132, written as the entry's Font132. */
+int colours_choose_font_132(ColourDialogs *d, HWND owner);
+
 WIN_END_DECLS
 
 #endif
