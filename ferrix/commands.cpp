@@ -209,7 +209,11 @@ std::string command_word(const std::string &line)
 
 std::string resolve_for(Connection &c, const std::string &arg, bool write)
 {
-    std::string lexical = resolve_lexical(c.currentDirectory, trim_argument(arg));
+    return resolve_checked(c, resolve_lexical(c.currentDirectory, trim_argument(arg)), write);
+}
+
+std::string resolve_checked(Connection &c, const std::string &lexical, bool write)
+{
     if (lexical.empty())
         return {};
     std::string real = real_location(lexical);
@@ -221,8 +225,9 @@ std::string resolve_for(Connection &c, const std::string &arg, bool write)
 
 void handle_command(Connection &c, const std::string &line)
 {
-    log_line(c, kLogCommand, line);
     std::string word = command_word(line);
+    // A password never reaches the log in the clear.
+    log_line(c, kLogCommand, word == "PASS" ? std::string("PASS ****") : line);
     for (const Command &cmd : kCommands) {
         if (word != cmd.name)
             continue;
@@ -231,7 +236,7 @@ void handle_command(Connection &c, const std::string &line)
         return;
     }
     reply(c, kRUnknown);
-    log_line(c, kLogUnknown, line);
+    log_line(c, kLogUnknown, word == "PASS" ? std::string("PASS ****") : line);
 }
 
 } // namespace ferrix

@@ -115,7 +115,7 @@ void cmd_list(Connection &c, const std::string &given, bool names_only)
     size_t slash = lexical.rfind('/');
     std::string dir = slash == 0 ? "/" : lexical.substr(0, slash);
     std::string pattern = lexical.substr(slash + 1);
-    std::string readable = resolve_for(c, dir, false);
+    std::string readable = resolve_checked(c, dir, false);
     if (readable.empty()) {
         reply(c, kRNoReadAccess);
         return;
@@ -125,7 +125,7 @@ void cmd_list(Connection &c, const std::string &given, bool names_only)
         entries = collect(c, readable, pattern, names_only);
     } else {
         // A plain name shows that entry itself, a directory's own line too.
-        std::string one = resolve_for(c, lexical, false);
+        std::string one = resolve_checked(c, lexical, false);
         Entry e{pattern, {}};
         if (!one.empty() && stat(one.c_str(), &e.st) == 0 && !(names_only && S_ISDIR(e.st.st_mode)))
             entries.push_back(e);

@@ -245,7 +245,7 @@ void cmd_stor(Connection &c, const std::string &given, bool unique)
     std::string dir = dirPart.empty() ? c.currentDirectory : resolve_lexical(c.currentDirectory, dirPart);
     if (unique && !name.empty() && !dir.empty())
         name = unique_name(real_location(dir), name);
-    std::string path = name.empty() || dir.empty() ? std::string() : resolve_for(c, dir + "/" + name, true);
+    std::string path = name.empty() || dir.empty() ? std::string() : resolve_checked(c, resolve_lexical(dir, name), true);
     if (path.empty()) {
         reply(c, name.empty() ? kRNotStored : kRNoAccess);
         return;

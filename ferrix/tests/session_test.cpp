@@ -94,6 +94,9 @@ struct Runner {
             for (const std::string &l : rec.logs)
                 found = found || l.find(subst(rest)) != std::string::npos;
             EXPECT_TRUE(found) << where << " no log line with " << rest;
+        } else if (op == "nolog") {
+            for (const std::string &l : rec.logs)
+                EXPECT_EQ(l.find(subst(rest)), std::string::npos) << where << " logged: " << l;
         } else {
             ADD_FAILURE() << where << " unknown step " << op;
         }
