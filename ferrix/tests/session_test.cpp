@@ -94,6 +94,13 @@ struct Runner {
             for (const std::string &l : rec.logs)
                 found = found || l.find(subst(rest)) != std::string::npos;
             EXPECT_TRUE(found) << where << " no log line with " << rest;
+        } else if (op == "partial") {
+            std::string bytes = unescape(rest);
+            ferrix::connection_data(conn, bytes.data(), bytes.size());
+        } else if (op == "drop") {
+            ferrix::connection_end(conn);
+        } else if (op == "nodata") {
+            EXPECT_FALSE(rec.dataOpen) << where << " data connection still open";
         } else if (op == "nolog") {
             for (const std::string &l : rec.logs)
                 EXPECT_EQ(l.find(subst(rest)), std::string::npos) << where << " logged: " << l;
