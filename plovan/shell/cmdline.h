@@ -38,7 +38,8 @@ typedef void (*CmdlineMessageProc)(void *context, int stringId);
 int cmdline_parse(SettingsBlock *block, const char *text, CmdlineMessageProc show, void *context);
 
 /* The top-level windows of class PlovanClass of every running copy, this
- * copy's own included. */
+ * copy's own included; not held at the 99 the Window menu lists, so that a
+ * limit still applies beyond it. */
 int instances_count(void);
 
 /* INSTANCES_REFUSED when MAXINSTANCE is present and smaller than count. */

@@ -1,15 +1,17 @@
 // How many copies run: their main windows, found across processes.
 #include "cmdline.h"
 
-#include <strings.h>
+#include <cstring>
 
 namespace {
 
 BOOL CALLBACK count_copy(HWND hwnd, LPARAM lParam)
 {
     char name[64];
-    // Class names compare without regard to case, as in Windows.
-    if (GetClassName(hwnd, name, sizeof name) > 0 && strcasecmp(name, PLOVAN_WINDOW_CLASS) == 0)
+    // The class name exactly as the program registers it. A window whose
+    // name cannot be read has gone while the walk ran: it is skipped, since
+    // ending the walk there would count too few copies for the limit.
+    if (GetClassName(hwnd, name, sizeof name) > 0 && std::strcmp(name, PLOVAN_WINDOW_CLASS) == 0)
         ++*reinterpret_cast<int *>(lParam);
     return TRUE;
 }

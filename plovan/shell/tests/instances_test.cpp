@@ -20,6 +20,18 @@ const auto *const runtime_env = ::testing::AddGlobalTestEnvironment(new PrivateR
 
 const int PROBE_REFUSED = 3;
 
+// Waits while serving this process's queue: the copies ask this process for
+// its windows while they count.
+template <typename F> bool served(F condition, int ms = 10000)
+{
+    return eventually([&] {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        return condition();
+    }, ms);
+}
+
 struct Probe {
     pid_t pid = 0;
     std::string reportPath;
@@ -37,7 +49,7 @@ struct Probe {
     int wait_exit()
     {
         int status = 0;
-        bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000);
+        bool ended = served([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000);
         pid = 0;
         return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -53,7 +65,7 @@ struct Probe {
         if (window)
             PostMessage(window, WM_CLOSE, 0, 0);
         int status;
-        if (!eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 3000)) {
+        if (!served([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 3000)) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
         }
@@ -67,14 +79,22 @@ TEST(Instances, CountedAcrossCopiesAndLimitApplied)
     write_file(unlimited, "[TERM]\r\nModemSetup=ATZ\r\n");
     write_file(one, "[TERM]\r\nMAXINSTANCE=1\r\n");
     write_file(three, "[TERM]\r\nMAXINSTANCE=3\r\n");
+    // A window of another program's class is not a copy.
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "ftpdClass";
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND other = CreateWindow("ftpdClass", "Plovan", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                              nullptr);
+    ASSERT_NE(nullptr, other);
     EXPECT_EQ(0, instances_count());
 
     // Without the key any number run; each counts itself and those before.
     Probe first, second;
     ASSERT_TRUE(first.start(unlimited, dir.file("first")));
-    ASSERT_TRUE(eventually([&] { return first.report() == "1 allowed\n"; })) << first.report();
+    ASSERT_TRUE(served([&] { return first.report() == "1 allowed\n"; })) << first.report();
     ASSERT_TRUE(second.start(unlimited, dir.file("second")));
-    ASSERT_TRUE(eventually([&] { return second.report() == "2 allowed\n"; })) << second.report();
+    ASSERT_TRUE(served([&] { return second.report() == "2 allowed\n"; })) << second.report();
     EXPECT_EQ(2, instances_count());
 
     // MAXINSTANCE 1: the third copy closes again by itself.
@@ -82,13 +102,14 @@ TEST(Instances, CountedAcrossCopiesAndLimitApplied)
     ASSERT_TRUE(refused.start(one, dir.file("refused")));
     EXPECT_EQ(PROBE_REFUSED, refused.wait_exit());
     EXPECT_EQ("3 refused\n", refused.report());
-    EXPECT_TRUE(eventually([] { return instances_count() == 2; }));
+    EXPECT_TRUE(served([] { return instances_count() == 2; }));
 
     // A limit equal to the count lets the copy run.
     Probe third;
     ASSERT_TRUE(third.start(three, dir.file("third")));
-    ASSERT_TRUE(eventually([&] { return third.report() == "3 allowed\n"; })) << third.report();
+    ASSERT_TRUE(served([&] { return third.report() == "3 allowed\n"; })) << third.report();
     EXPECT_EQ(3, instances_count());
+    DestroyWindow(other);
 }
 
 } // namespace
