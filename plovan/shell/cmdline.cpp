@@ -19,7 +19,7 @@ const size_t PORT_SPLIT_MAX = 4;
 // that a refused line leaves the block and the settings file alone.
 struct Request {
     std::string host, port, script, settingsFile, targetHost;
-    bool hostGiven = false, scriptGiven = false, settingsFileGiven = false, targetGiven = false;
+    bool hostSeen = false, scriptGiven = false, settingsFileGiven = false, targetGiven = false;
     bool noScript = false;
 };
 
@@ -113,13 +113,15 @@ void settle_host(Request *r)
             c = (char)std::tolower((unsigned char)c);
 }
 
+// An empty argument ("") still holds the host's place, so that the port
+// after it is not taken for the host.
 void add_positional(Request *r, const std::string &token)
 {
-    if (token.empty() || token == " ")
+    if (token == " ")
         return;
-    if (!r->hostGiven) {
+    if (!r->hostSeen) {
         r->host = token;
-        r->hostGiven = true;
+        r->hostSeen = true;
     } else {
         r->port = token;
     }
@@ -221,8 +223,9 @@ void apply(SettingsBlock *block, const Request &r)
         settings_read_string(SETTINGS_TERM_SECTION, "HOST", DEFAULT_ENTRY, block->currentEntry,
                              sizeof block->currentEntry, block->settingsFile);
     }
-    if (r.scriptGiven || r.settingsFileGiven || r.targetGiven || r.hostGiven)
-        settings_store_command_line_target(block, r.hostGiven ? r.host.c_str() : nullptr,
+    bool hostGiven = !r.host.empty();
+    if (r.scriptGiven || r.settingsFileGiven || r.targetGiven || hostGiven)
+        settings_store_command_line_target(block, hostGiven ? r.host.c_str() : nullptr,
                                            r.port.empty() ? nullptr : r.port.c_str(),
                                            r.scriptGiven ? r.script.c_str() : nullptr);
 }
