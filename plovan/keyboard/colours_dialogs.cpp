@@ -257,8 +257,8 @@ BOOL CALLBACK COLORDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
         d->selected = PALETTE_BACKGROUND;
         return TRUE;
     case WM_CTLCOLOR:
-        if (d && (HWND)(UINT_PTR)LOWORD(lParam) != nullptr &&
-            GetDlgCtrlID(LayerWindowFromWord(LOWORD(lParam))) == IDC_COLOUR_SAMPLE) {
+        // Win16: lParam carries the control's window in its low word.
+        if (d && GetDlgCtrlID(LayerWindowFromWord(LOWORD(lParam))) == IDC_COLOUR_SAMPLE) {
             COLORREF fg, bg;
             sample_pair(d, selected_control(dlg), &fg, &bg);
             SetTextColor((HDC)wParam, fg);
