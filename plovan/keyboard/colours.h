@@ -61,7 +61,8 @@ COLORREF *colours_slot(TtyInfo *tty, int index);
 
 /* Fills default_attr, the palette (built-in colours, the entry's colours,
  * then the ANSI colours of [TERM] and of the colour set when ColorType is
- * set), font_height_setting and logfont_80 from the current entry. */
+ * set), font_height_setting and logfont_80 from the current entry, the
+ * horizontal scroll-bar flag and the tool bar's height. */
 void colours_set_display_defaults(TtyInfo *tty, const SettingsBlock *block);
 /* Keys "AnsiColor0".."AnsiColor15" of a section: reading changes only the
  * entries whose key exists; writing writes all 16 and returns 1 when every

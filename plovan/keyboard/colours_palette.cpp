@@ -18,6 +18,7 @@ const COLORREF kBrightAnsi[8] = {
 const COLORREF kFixedColour = RGB(0, 0, 255);
 const int kDarkCount = 8;
 const int kBrightOffset = 8;
+const int kToolBarHeight = 42;
 
 void ansi_key(int j, char *key, int size) { snprintf(key, size, "AnsiColor%d", j); }
 
@@ -95,6 +96,8 @@ void colours_set_display_defaults(TtyInfo *tty, const SettingsBlock *block)
     tty->palette[PALETTE_FOREGROUND] = block->fg;
     tty->linedraw_bg = block->ldBg;
     tty->linedraw_fg = block->ldFg;
+    tty->hscroll_bar = block->hScroll ? 1 : 0;
+    tty->tool_bar_height = (SHORT)(block->toolBar ? kToolBarHeight + GetSystemMetrics(SM_CYBORDER) : 0);
 
     colours_read_ansi(tty, SETTINGS_TERM_SECTION, block->settingsFile);
     if (block->colorType && block->colorName[0])

@@ -51,6 +51,12 @@ TEST(Palette, DefaultsTakeBuiltInAndEntryColours)
     EXPECT_EQ(f.tty->default_attr, 0xEFu);
     EXPECT_EQ(f.tty->font_height_setting, 16);
     EXPECT_EQ(f.tty->logfont_80.lfHeight, 16);
+    EXPECT_EQ(f.tty->tool_bar_height, 0);
+    f.block->toolBar = 1;
+    f.block->hScroll = 1;
+    colours_set_display_defaults(f.tty.get(), f.block.get());
+    EXPECT_EQ(f.tty->tool_bar_height, 42 + GetSystemMetrics(SM_CYBORDER));
+    EXPECT_EQ(f.tty->hscroll_bar, 1);
     EXPECT_EQ(colours_slot(f.tty.get(), 26), nullptr);
     EXPECT_EQ(colours_slot(f.tty.get(), -1), nullptr);
 }
