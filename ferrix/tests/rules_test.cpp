@@ -119,8 +119,16 @@ TEST(Users, EntriesAndDefaults)
     EXPECT_EQ(ferrix::classify_user(s, "bob"), ferrix::kUserOpen);
 }
 
+// Listing times are local: the fixed times below are read in UTC.
+void use_utc()
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+}
+
 TEST(Listing, FixedColumns)
 {
+    use_utc();
     const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
     // 2026-03-07 09:05 UTC (the tests run with TZ=UTC).
     std::time_t t = 1772874300;
@@ -135,6 +143,7 @@ TEST(Listing, FixedColumns)
 
 TEST(Listing, DirectoryForms)
 {
+    use_utc();
     Logged s;
     const std::string &r = s.tree.root;
     struct utimbuf times = {1772874300, 1772874300};

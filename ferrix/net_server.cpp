@@ -1,0 +1,296 @@
+#include "net_server.h"
+
+#include <winsock.h>
+
+#include <map>
+#include <memory>
+
+namespace ferrix {
+
+namespace {
+
+const char kClass[] = "FerrixSockets";
+constexpr int kReadBlock = 4096;
+constexpr u_short kDataPort = 20;
+
+struct Client {
+    NetServer *server = nullptr;
+    SOCKET control = INVALID_SOCKET;
+    SOCKET data = INVALID_SOCKET;
+    bool dataSelected = false;
+    bool closing = false;
+    int busy = 0; // inside a blocking send: messages may arrive meanwhile
+    Connection conn;
+};
+
+} // namespace
+
+struct NetServer {
+    HWND hwnd = nullptr;
+    SOCKET listener = INVALID_SOCKET;
+    uint16_t port = 0;
+    Settings settings;
+    HINSTANCE strings = nullptr;
+    NetLog log = nullptr;
+    void *logCtx = nullptr;
+    std::map<SOCKET, std::unique_ptr<Client>> clients;
+    std::map<SOCKET, Client *> byData;
+};
+
+namespace {
+
+// The window's server, by window: one entry per running server.
+std::map<HWND, NetServer *> &servers()
+{
+    static std::map<HWND, NetServer *> s;
+    return s;
+}
+
+void c_send(void *ctx, const char *b, size_t n)
+{
+    Client *c = static_cast<Client *>(ctx);
+    if (c->closing)
+        return;
+    if (send(c->control, b, static_cast<int>(n), 0) != static_cast<int>(n))
+        c->closing = true;
+}
+
+int c_open_data(void *ctx, uint32_t addr, uint16_t port)
+{
+    Client *c = static_cast<Client *>(ctx);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET)
+        return -1;
+    BOOL on = TRUE;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, (const char *)&on, sizeof on);
+    // Port 20 only where this process may bind it; else any free port.
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(kDataPort);
+    if (bind(s, (sockaddr *)&local, sizeof local) == SOCKET_ERROR) {
+        local.sin_port = 0;
+        bind(s, (sockaddr *)&local, sizeof local);
+    }
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(addr);
+    to.sin_port = htons(port);
+    if (connect(s, (sockaddr *)&to, sizeof to) == SOCKET_ERROR) {
+        closesocket(s);
+        return -1;
+    }
+    c->data = s;
+    c->dataSelected = false;
+    c->server->byData[s] = c;
+    return 0;
+}
+
+int c_data_send(void *ctx, const char *b, size_t n)
+{
+    Client *c = static_cast<Client *>(ctx);
+    size_t done = 0;
+    c->busy++;
+    while (done < n && c->data != INVALID_SOCKET) {
+        int k = send(c->data, b + done, static_cast<int>(n - done), 0);
+        if (k <= 0)
+            break;
+        done += static_cast<size_t>(k);
+    }
+    c->busy--;
+    return done == n ? 0 : -1;
+}
+
+void c_close_data(void *ctx)
+{
+    Client *c = static_cast<Client *>(ctx);
+    if (c->data == INVALID_SOCKET)
+        return;
+    c->server->byData.erase(c->data);
+    closesocket(c->data);
+    c->data = INVALID_SOCKET;
+    c->dataSelected = false;
+}
+
+void c_close_control(void *ctx) { static_cast<Client *>(ctx)->closing = true; }
+
+void c_log(void *ctx, const char *line)
+{
+    Client *c = static_cast<Client *>(ctx);
+    if (c->server->log)
+        c->server->log(c->server->logCtx, line);
+}
+
+int c_string(void *ctx, unsigned id, char *buf, int cb)
+{
+    return LoadString(static_cast<Client *>(ctx)->server->strings, id, buf, cb);
+}
+
+void drop_client(NetServer *s, SOCKET control)
+{
+    auto it = s->clients.find(control);
+    if (it == s->clients.end())
+        return;
+    connection_end(it->second->conn);
+    c_close_data(it->second.get());
+    closesocket(control);
+    s->clients.erase(it);
+}
+
+// After the engine ran: a STOR's data socket gets its read events, a
+// connection the engine closed goes.
+void settle(NetServer *s, Client *c)
+{
+    if (c->data != INVALID_SOCKET && !c->dataSelected && c->conn.transferKind == kTransferReceive) {
+        WSAAsyncSelect(c->data, s->hwnd, kMsgData, FD_READ | FD_CLOSE);
+        c->dataSelected = true;
+    }
+    if (c->closing && c->busy == 0)
+        drop_client(s, c->control);
+}
+
+void on_accept(NetServer *s)
+{
+    sockaddr_in peer;
+    int len = sizeof peer;
+    SOCKET a = accept(s->listener, (sockaddr *)&peer, &len);
+    if (a == INVALID_SOCKET)
+        return;
+    auto client = std::make_unique<Client>();
+    Client *c = client.get();
+    c->server = s;
+    c->control = a;
+    s->clients[a] = std::move(client);
+    Sink sink{c, c_send, c_open_data, c_data_send, c_close_data, c_close_control, c_log, c_string};
+    WSAAsyncSelect(a, s->hwnd, kMsgControl, FD_READ | FD_CLOSE);
+    connection_start(c->conn, sink, s->settings, ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port));
+    settle(s, c);
+}
+
+void on_control(NetServer *s, SOCKET sock, unsigned event)
+{
+    auto it = s->clients.find(sock);
+    if (it == s->clients.end())
+        return;
+    Client *c = it->second.get();
+    char buf[kReadBlock];
+    int n = recv(sock, buf, sizeof buf, 0);
+    if (n > 0)
+        connection_feed(c->conn, buf, static_cast<size_t>(n));
+    if (event == FD_CLOSE || n == 0 || (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK))
+        c->closing = true;
+    settle(s, c);
+}
+
+void on_data(NetServer *s, SOCKET sock, unsigned event)
+{
+    auto it = s->byData.find(sock);
+    if (it == s->byData.end())
+        return;
+    Client *c = it->second;
+    char buf[kReadBlock];
+    for (;;) {
+        int n = recv(sock, buf, sizeof buf, 0);
+        if (n > 0) {
+            connection_data(c->conn, buf, static_cast<size_t>(n));
+            if (event == FD_CLOSE)
+                continue; // drain what came before the close
+            break;
+        }
+        if (n == 0 || event == FD_CLOSE || WSAGetLastError() != WSAEWOULDBLOCK)
+            connection_data_end(c->conn);
+        break;
+    }
+    settle(s, c);
+}
+
+LRESULT CALLBACK net_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    auto it = servers().find(hwnd);
+    if (it != servers().end()) {
+        NetServer *s = it->second;
+        unsigned event = WSAGETSELECTEVENT(lp);
+        switch (msg) {
+        case kMsgAccept:
+            on_accept(s);
+            return 0;
+        case kMsgControl:
+            on_control(s, static_cast<SOCKET>(wp), event);
+            return 0;
+        case kMsgData:
+            on_data(s, static_cast<SOCKET>(wp), event);
+            return 0;
+        default:
+            break;
+        }
+    }
+    return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+bool fail(int *error, SOCKET s)
+{
+    if (error)
+        *error = WSAGetLastError();
+    if (s != INVALID_SOCKET)
+        closesocket(s);
+    return false;
+}
+
+} // namespace
+
+NetServer *net_start(const Settings &settings, uint16_t port, HINSTANCE strings, NetLog log, void *logCtx,
+                     int *error)
+{
+    WSADATA wsa;
+    if (int rc = WSAStartup(MAKEWORD(1, 1), &wsa)) {
+        if (error)
+            *error = rc;
+        return nullptr;
+    }
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = net_proc;
+    wc.lpszClassName = kClass;
+    RegisterClass(&wc); // a second server finds it registered
+    SOCKET l = socket(AF_INET, SOCK_STREAM, 0);
+    if (l == INVALID_SOCKET)
+        return fail(error, l), nullptr;
+    BOOL on = TRUE;
+    if (setsockopt(l, SOL_SOCKET, SO_REUSEADDR, (const char *)&on, sizeof on) == SOCKET_ERROR)
+        return fail(error, l), nullptr;
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(port);
+    if (bind(l, (sockaddr *)&a, sizeof a) == SOCKET_ERROR || listen(l, SOMAXCONN) == SOCKET_ERROR)
+        return fail(error, l), nullptr;
+    int len = sizeof a;
+    getsockname(l, (sockaddr *)&a, &len);
+    auto *s = new NetServer;
+    s->hwnd = CreateWindow(kClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    s->listener = l;
+    s->port = ntohs(a.sin_port);
+    s->settings = settings;
+    s->strings = strings;
+    s->log = log;
+    s->logCtx = logCtx;
+    servers()[s->hwnd] = s;
+    WSAAsyncSelect(l, s->hwnd, kMsgAccept, FD_ACCEPT);
+    return s;
+}
+
+uint16_t net_port(const NetServer *server) { return server ? server->port : 0; }
+int net_connection_count(const NetServer *server) { return server ? static_cast<int>(server->clients.size()) : 0; }
+
+void net_stop(NetServer *server)
+{
+    if (!server)
+        return;
+    while (!server->clients.empty())
+        drop_client(server, server->clients.begin()->first);
+    closesocket(server->listener);
+    servers().erase(server->hwnd);
+    DestroyWindow(server->hwnd);
+    delete server;
+    WSACleanup();
+}
+
+} // namespace ferrix
