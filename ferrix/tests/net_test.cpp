@@ -56,6 +56,81 @@ print('quit', f.quit()[:3])
 
 void record_log(void *ctx, const char *line) { static_cast<std::vector<std::string> *>(ctx)->push_back(line); }
 
+void pump()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+}
+
+// Runs a client with its output in `out`, serving messages until it ends.
+void run_client(std::vector<const char *> argv, const std::string &out)
+{
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawnp(&pid, argv[0], &fa, nullptr, const_cast<char **>(argv.data()), environ), 0) << argv[0];
+    posix_spawn_file_actions_destroy(&fa);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kClientSeconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << argv[0] << " took too long";
+            break;
+        }
+        pump();
+        usleep(2000);
+    }
+}
+
+struct Running {
+    Tree tree;
+    std::vector<std::string> logs;
+    ferrix::NetServer *server = nullptr;
+    std::string port;
+    Running()
+    {
+        HINSTANCE strings = LoadLibrary("english.dll");
+        int error = 0;
+        server = ferrix::net_start(tree.settings, 0, strings, record_log, &logs, &error);
+        port = std::to_string(ferrix::net_port(server));
+    }
+    ~Running() { ferrix::net_stop(server); }
+};
+
+TEST(NetServer, CurlInActiveMode)
+{
+    Running run;
+    ASSERT_NE(run.server, nullptr);
+    std::string out = run.tree.root + "/curl.out";
+    std::string url = "ftp://127.0.0.1:" + run.port + "/%2F" + run.tree.root.substr(1) + "/pub/readme.txt";
+    run_client({"curl", "-sS", "-P", "127.0.0.1", "--disable-eprt", "--ignore-content-length", "-u", "star:st4r",
+                "-B", url.c_str()},
+               out);
+    EXPECT_EQ(read_file(out), "hello\nworld\n"); // ASCII type: no CR
+    url = "ftp://127.0.0.1:" + run.port + "/%2F" + run.tree.root.substr(1) + "/incoming/up.txt";
+    std::string src = run.tree.root + "/src.txt";
+    write_file(src, "a\nb\n");
+    run_client({"curl", "-sS", "-P", "127.0.0.1", "--disable-eprt", "-u", "star:st4r", "-B", "-T", src.c_str(),
+                url.c_str()},
+               out);
+    EXPECT_EQ(read_file(out), "");
+    EXPECT_EQ(read_file(run.tree.root + "/incoming/up.txt"), "a\r\nb\r\n");
+    // A refused login fails the client and leaves the server serving.
+    run_client({"curl", "-sS", "-P", "127.0.0.1", "--disable-eprt", "-u", "star:bad", url.c_str()}, out);
+    EXPECT_NE(read_file(out).find("530"), std::string::npos) << read_file(out);
+    for (int i = 0; i < 200 && ferrix::net_connection_count(run.server) > 0; ++i) {
+        pump();
+        usleep(2000);
+    }
+    EXPECT_EQ(ferrix::net_connection_count(run.server), 0);
+}
+
 TEST(NetServer, PythonClientInActiveMode)
 {
     Tree tree;
@@ -69,34 +144,10 @@ TEST(NetServer, PythonClientInActiveMode)
     write_file(script, kScript);
     std::string port = std::to_string(ferrix::net_port(server));
 
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    const char *argv[] = {"python3", script.c_str(), port.c_str(), tree.root.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawnp(&pid, "python3", &fa, nullptr, const_cast<char **>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kClientSeconds);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "client took too long";
-            break;
-        }
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        usleep(2000);
-    }
+    run_client({"python3", script.c_str(), port.c_str(), tree.root.c_str()}, out);
     // The client's QUIT may still be on its way out.
-    for (int i = 0; i < 100 && ferrix::net_connection_count(server) > 0; ++i) {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
+    for (int i = 0; i < 200 && ferrix::net_connection_count(server) > 0; ++i) {
+        pump();
         usleep(2000);
     }
     EXPECT_EQ(ferrix::net_connection_count(server), 0);
