@@ -165,3 +165,50 @@ TEST(NetServer, PythonClientInActiveMode)
 }
 
 } // namespace
+
+namespace {
+
+const char kAttackScript[] = R"PY(
+import ftplib, socket, sys
+port, root = int(sys.argv[1]), sys.argv[2]
+f = ftplib.FTP()
+f.connect('127.0.0.1', port, timeout=20)
+f.set_pasv(False)
+f.login('star', 'st4r')
+f.sock.sendall(b'A' * 100000 + b'\r\n')
+print('long', f.getline()[:3])
+print('noop', f.sendcmd('NOOP')[:3])
+f.voidcmd('TYPE I')
+conn = f.transfercmd('STOR ' + root + '/incoming/cut.bin')
+conn.sendall(b'x' * 5000)
+conn.close()
+f.sock.close()
+g = ftplib.FTP()
+g.connect('127.0.0.1', port, timeout=20)
+g.set_pasv(False)
+g.login('star', 'st4r')
+print('after', g.sendcmd('NOOP')[:3])
+g.quit()
+)PY";
+
+TEST(NetServer, LongLineAndClientGoneMidStore)
+{
+    Running run;
+    ASSERT_NE(run.server, nullptr);
+    std::string script = run.tree.root + "/attack.py", out = run.tree.root + "/attack.out";
+    write_file(script, kAttackScript);
+    run_client({"python3", script.c_str(), run.port.c_str(), run.tree.root.c_str()}, out);
+    for (int i = 0; i < 200 && ferrix::net_connection_count(run.server) > 0; ++i) {
+        pump();
+        usleep(2000);
+    }
+    EXPECT_EQ(read_file(out), "long 500\nnoop 250\nafter 250\n");
+    EXPECT_EQ(ferrix::net_connection_count(run.server), 0);
+    EXPECT_EQ(read_file(run.tree.root + "/incoming/cut.bin"), std::string(5000, 'x'));
+    bool logged = false;
+    for (const std::string &l : run.logs)
+        logged = logged || l.find("Transfer complete, bytes: 5000") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+} // namespace
