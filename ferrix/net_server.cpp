@@ -12,6 +12,9 @@ namespace {
 const char kClass[] = "FerrixSockets";
 constexpr int kReadBlock = 4096;
 constexpr u_short kDataPort = 20;
+// Room for many clients arriving at once (a backlog of 1 or 5 makes the
+// system drop their connection requests, and they retry only after seconds).
+constexpr int kBacklog = 256;
 
 struct Client {
     NetServer *server = nullptr;
@@ -260,7 +263,7 @@ NetServer *net_start(const Settings &settings, uint16_t port, HINSTANCE strings,
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     a.sin_port = htons(port);
-    if (bind(l, (sockaddr *)&a, sizeof a) == SOCKET_ERROR || listen(l, SOMAXCONN) == SOCKET_ERROR)
+    if (bind(l, (sockaddr *)&a, sizeof a) == SOCKET_ERROR || listen(l, kBacklog) == SOCKET_ERROR)
         return fail(error, l), nullptr;
     int len = sizeof a;
     getsockname(l, (sockaddr *)&a, &len);

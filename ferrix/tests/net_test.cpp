@@ -212,3 +212,33 @@ TEST(NetServer, LongLineAndClientGoneMidStore)
 }
 
 } // namespace
+
+namespace {
+
+const char kCrowdScript[] = R"PY(
+import socket, sys
+port = int(sys.argv[1])
+socks = [socket.create_connection(('127.0.0.1', port), timeout=20) for _ in range(200)]
+greeted = sum(1 for s in socks if s.makefile('rb').readline().startswith(b'220'))
+for s in socks:
+    s.sendall(b'QUIT\r\n')
+bye = sum(1 for s in socks if s.makefile('rb').readline().startswith(b'221'))
+print(greeted, bye)
+)PY";
+
+TEST(NetServer, TwoHundredClientsAtOnce)
+{
+    Running run;
+    ASSERT_NE(run.server, nullptr);
+    std::string script = run.tree.root + "/crowd.py", out = run.tree.root + "/crowd.out";
+    write_file(script, kCrowdScript);
+    run_client({"python3", script.c_str(), run.port.c_str()}, out);
+    for (int i = 0; i < 500 && ferrix::net_connection_count(run.server) > 0; ++i) {
+        pump();
+        usleep(2000);
+    }
+    EXPECT_EQ(read_file(out), "200 200\n");
+    EXPECT_EQ(ferrix::net_connection_count(run.server), 0);
+}
+
+} // namespace
