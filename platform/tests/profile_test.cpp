@@ -338,30 +338,53 @@ TEST(ProfileAtomic, CrashBeforeTheRenameLeavesTheOldFile)
     EXPECT_EQ(read_file(path), "[S]\nk=old\nk2=v\n");
 }
 
+// Root passes every permission check, so as root the write is made by a
+// child running as user nobody, owning the given paths. Returns the write's
+// result, or -1 when the child could not run.
+static int write_unprivileged(const std::vector<std::string> &paths, const char *key,
+                              const std::string &file)
+{
+    if (geteuid() != 0)
+        return WritePrivateProfileString("S", key, "new", file.c_str()) ? 1 : 0;
+    constexpr uid_t kNobody = 65534;
+    for (const std::string &p : paths)
+        if (chown(p.c_str(), kNobody, kNobody) != 0)
+            return -1;
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            _exit(2);
+        _exit(WritePrivateProfileString("S", key, "new", file.c_str()) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST(ProfileAtomic, UnwritableDirectoryFailsAndKeepsTheFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
     TempDir dir;
     std::string sub = dir.file("ro");
     mkdir(sub.c_str(), 0755);
     std::string path = sub + "/a.ini";
     write_file(path, kOld);
     chmod(sub.c_str(), 0555);
-    EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", path.c_str()));
+    EXPECT_EQ(write_unprivileged({dir.path(), sub, path}, "k", path), 0);
     chmod(sub.c_str(), 0755);
     EXPECT_EQ(read_file(path), kOld);
 }
 
 TEST(ProfileAtomic, UnreadableFileIsNotReplaced)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     TempDir dir;
     std::string path = dir.file("a.ini");
     write_file(path, kOld);
     chmod(path.c_str(), 0200);
-    EXPECT_FALSE(WritePrivateProfileString("S", "other", "v", path.c_str()));
+    EXPECT_EQ(write_unprivileged({dir.path(), path}, "other", path), 0);
     chmod(path.c_str(), 0600);
     EXPECT_EQ(read_file(path), kOld);
 }
