@@ -124,4 +124,67 @@ TEST_F(Notebook, PagesChangeWhenTheDialogAgrees)
     EXPECT_EQ(g_log, (std::vector<std::string>{"1037 on 0", "1036 on 1", "1037 on 1", "1037 on 1", "1036 on 2"}));
 }
 
+constexpr int IDC_GROUP = 900;
+HWND g_group = nullptr;
+
+BOOL CALLBACK group_page_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        HINSTANCE self = GetModuleHandle(nullptr);
+        for (const char *page : {"Page1", "Page2"})
+            SendDlgItemMessage(dlg, IDC_TABS, TABC_ADDPAGE, (WPARAM)self, (LPARAM)page);
+        // Laid on the pages' area, above the tab control as a page's controls are.
+        RECT r;
+        GetWindowRect(GetDlgItem(dlg, IDC_TABS), &r);
+        MapWindowPoints(nullptr, dlg, (POINT *)&r, 2);
+        g_group = CreateWindow("BUTTON", "Options", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, r.left + 20, r.top + 50,
+                               120, 60, dlg, (HMENU)IDC_GROUP, self, nullptr);
+        SendMessage(g_group, WM_SETFONT, SendMessage(dlg, WM_GETFONT, 0, 0), FALSE);
+        SetWindowPos(g_group, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)
+            EndDialog(dlg, LOWORD(wp));
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
+// The box's frame line: its left edge below the title and its bottom edge.
+bool group_frame_drawn()
+{
+    HDC dc = GetDC(g_group);
+    COLORREF line = GetSysColor(COLOR_WINDOWFRAME);
+    bool drawn = GetPixel(dc, 0, 40) == line && GetPixel(dc, 60, 59) == line;
+    ReleaseDC(g_group, dc);
+    return drawn;
+}
+
+// The tab control below paints all its area; a group box on a page stays
+// drawn over it.
+TEST_F(Notebook, GroupBoxOnAPageIsDrawn)
+{
+    std::vector<bool> seen;
+    HWND dlg = nullptr;
+    run_steps({[&] {
+                   dlg = GetActiveWindow();
+                   seen.push_back(group_frame_drawn());
+                   SendDlgItemMessage(dlg, IDC_TABS, TABC_SETCURSEL, 1, 0);
+               },
+               [&] {
+                   seen.push_back(group_frame_drawn());
+                   RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+               },
+               [&] {
+                   seen.push_back(group_frame_drawn());
+                   EXPECT_TRUE(LayerSaveWindowPng(dlg, test_png_path("tabc_group.png").c_str()));
+                   press(VK_ESCAPE);
+               }});
+    EXPECT_EQ(DialogBox(GetModuleHandle(nullptr), "Notebook", nullptr, group_page_proc), IDCANCEL);
+    // At the first paint, after a page change and after a redraw of everything.
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -101,6 +102,45 @@ void for_tree(Window *w, const std::function<void(Window *)> &f)
 
 } // namespace
 
+namespace {
+
+// Invalidates the part of a child that lies in `area` (its parent's client
+// coordinates). A part over the child's non-client area redraws its frame,
+// as Windows sends WM_NCPAINT when an invalid region covers it.
+void invalidate_child(Window *c, const QRegion &area, bool erase)
+{
+    QRect cr = to_qrect(c->rect);
+    QRegion part = area & cr;
+    if (part.isEmpty())
+        return;
+    QRegion frame_part = part - to_qrect(c->client).translated(cr.topLeft());
+    if (!frame_part.isEmpty())
+        backend_of(c)->frame = true;
+    part.translate(-(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
+    invalidate_region(c, part, erase, true);
+}
+
+// A transparent sibling above (a group box) is not clipped out of this
+// window, so painting here covers it: it is painted again after it.
+void invalidate_transparent_above(Window *w, const QRegion &area, bool erase)
+{
+    Window *p = w->parent ? win_get(w->parent) : nullptr;
+    if (!p)
+        return;
+    QRegion in_parent = area.translated(w->rect.left + w->client.left, w->rect.top + w->client.top);
+    std::vector<HWND> above;
+    for (HWND s : p->children) {
+        if (s == w->hwnd)
+            break;
+        above.push_back(s);
+    }
+    for (HWND s : above)
+        if (Window *sw = win_get(s); sw && (sw->style & WS_VISIBLE) && (sw->exstyle & WS_EX_TRANSPARENT))
+            invalidate_child(sw, in_parent, erase);
+}
+
+} // namespace
+
 void invalidate_region(Window *w, const QRegion &client_area, bool erase, bool children)
 {
     QRegion area = client_area & client_bounds(w);
@@ -109,26 +149,23 @@ void invalidate_region(Window *w, const QRegion &client_area, bool erase, bool c
     WindowBackend *b = backend_of(w);
     b->update += area;
     b->erase = b->erase || erase;
+    if (!(w->exstyle & WS_EX_TRANSPARENT))
+        invalidate_transparent_above(w, area, erase);
     if (!children || (w->style & WS_CLIPCHILDREN))
         return;
     for (HWND k : w->children) {
         Window *c = win_get(k);
-        if (!c || !(c->style & WS_VISIBLE))
-            continue;
-        QRect cr = to_qrect(c->rect);
-        QRegion part = area & cr;
-        if (part.isEmpty())
-            continue;
-        QRegion frame_part = part - to_qrect(c->client).translated(cr.topLeft());
-        if (!frame_part.isEmpty())
-            backend_of(c)->frame = true;
-        part.translate(-(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
-        invalidate_region(c, part, erase, true);
+        if (c && (c->style & WS_VISIBLE))
+            invalidate_child(c, area, erase);
     }
 }
 
 void invalidate_all(Window *w)
 {
+    if (!(w->exstyle & WS_EX_TRANSPARENT)) {
+        QRect whole(-w->client.left, -w->client.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+        invalidate_transparent_above(w, QRegion(whole), true);
+    }
     for_tree(w, [](Window *x) {
         WindowBackend *b = backend_of(x);
         b->update = QRegion(client_bounds(x));
@@ -168,13 +205,26 @@ bool paint_needed(Window *w)
 
 namespace {
 
+// The order children are painted in: transparent ones (group boxes) after
+// the others, as Windows paints a WS_EX_TRANSPARENT window only once the
+// siblings below it are painted; they do not clip it out.
+std::vector<HWND> paint_order(Window *w)
+{
+    std::vector<HWND> order, transparent;
+    for (HWND k : w->children)
+        if (Window *c = win_get(k))
+            ((c->exstyle & WS_EX_TRANSPARENT) ? transparent : order).push_back(k);
+    order.insert(order.end(), transparent.begin(), transparent.end());
+    return order;
+}
+
 Window *first_needing_paint(Window *w)
 {
     if (!(w->style & WS_VISIBLE))
         return nullptr;
     if (paint_needed(w))
         return w;
-    for (HWND k : w->children)
+    for (HWND k : paint_order(w))
         if (Window *c = win_get(k))
             if (Window *f = first_needing_paint(c))
                 return f;
@@ -340,8 +390,7 @@ void paint_now(HWND hwnd, bool children)
         win_send(hwnd, WM_PAINT, 0, 0);
     if (!children || !(w = win_get(hwnd)))
         return;
-    std::vector<HWND> kids = w->children;
-    for (HWND k : kids)
+    for (HWND k : paint_order(w))
         paint_now(k, true);
 }
 
@@ -358,15 +407,13 @@ BOOL RedrawWindow(HWND hwnd, const RECT *rc, HRGN rgn, UINT flags)
     bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
     if (flags & RDW_INVALIDATE) {
         invalidate_region(w, area, (flags & RDW_ERASE) != 0, false);
+        // The children are invalidated with the parts of their frames the
+        // area covers: the parent's erase paints over those too.
         if (children)
             for (HWND k : w->children)
                 if (Window *c = win_get(k); c && (c->style & WS_VISIBLE)) {
-                    QRegion part = area & to_qrect(c->rect);
-                    if (part.isEmpty())
-                        continue;
-                    part.translate(-(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
-                    invalidate_region(c, part, (flags & RDW_ERASE) != 0, true);
-                    if (flags & RDW_FRAME)
+                    invalidate_child(c, area, (flags & RDW_ERASE) != 0);
+                    if ((flags & RDW_FRAME) && area.intersects(to_qrect(c->rect)))
                         backend_of(c)->frame = true;
                 }
         if (flags & RDW_FRAME)
