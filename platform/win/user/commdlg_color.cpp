@@ -295,15 +295,9 @@ BOOL ChooseColor(CHOOSECOLOR *cc)
         cd_set_error(CDERR_INITIALIZATION);
         return FALSE;
     }
-    // Templates come from resources only, as for the file dialogs.
-    if (cc->Flags & CC_ENABLETEMPLATEHANDLE) {
-        cd_set_error(CDERR_NOTEMPLATE);
+    if (!cd_check_template_and_hook(cc->Flags & CC_ENABLETEMPLATEHANDLE, cc->Flags & CC_ENABLEHOOK,
+                                    reinterpret_cast<const void *>(cc->lpfnHook)))
         return FALSE;
-    }
-    if ((cc->Flags & CC_ENABLEHOOK) && !cc->lpfnHook) {
-        cd_set_error(CDERR_NOHOOK);
-        return FALSE;
-    }
     color_register_classes(); // before the template's controls are made
     ColorDialog d;
     d.cc = cc;

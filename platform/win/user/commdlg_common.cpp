@@ -195,6 +195,19 @@ UINT cd_call_hook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     return state().by_window[dlg]->spec.hook(dlg, msg, wp, lp);
 }
 
+bool cd_check_template_and_hook(bool template_handle, bool hook_flag, const void *hook)
+{
+    if (template_handle) {
+        cd_set_error(CDERR_NOTEMPLATE);
+        return false;
+    }
+    if (hook_flag && !hook) {
+        cd_set_error(CDERR_NOHOOK);
+        return false;
+    }
+    return true;
+}
+
 void cd_set_error(DWORD code) { state().error = code; }
 
 const CommonDialogMessages &cd_messages()

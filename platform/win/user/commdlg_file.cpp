@@ -25,15 +25,9 @@ bool record_usable(const OPENFILENAME *o)
         cd_set_error(CDERR_STRUCTSIZE);
         return false;
     }
-    if ((o->Flags & OFN_ENABLEHOOK) && !o->lpfnHook) {
-        cd_set_error(CDERR_NOHOOK);
+    if (!cd_check_template_and_hook(o->Flags & OFN_ENABLETEMPLATEHANDLE, o->Flags & OFN_ENABLEHOOK,
+                                    reinterpret_cast<const void *>(o->lpfnHook)))
         return false;
-    }
-    // Templates in memory need an indirect dialog call the layer has not.
-    if (o->Flags & OFN_ENABLETEMPLATEHANDLE) {
-        cd_set_error(CDERR_NOTEMPLATE);
-        return false;
-    }
     if (!o->lpstrFile || o->nMaxFile == 0) {
         cd_set_error(CDERR_INITIALIZATION);
         return false;

@@ -193,15 +193,9 @@ HWND start(FINDREPLACE *fr, bool replace)
         cd_set_error(FRERR_BUFFERLENGTHZERO);
         return nullptr;
     }
-    // Templates come from resources only, as for the file dialogs.
-    if (fr->Flags & FR_ENABLETEMPLATEHANDLE) {
-        cd_set_error(CDERR_NOTEMPLATE);
+    if (!cd_check_template_and_hook(fr->Flags & FR_ENABLETEMPLATEHANDLE, fr->Flags & FR_ENABLEHOOK,
+                                    reinterpret_cast<const void *>(fr->lpfnHook)))
         return nullptr;
-    }
-    if ((fr->Flags & FR_ENABLEHOOK) && !fr->lpfnHook) {
-        cd_set_error(CDERR_NOHOOK);
-        return nullptr;
-    }
     auto *d = new FindDialog;
     live().insert(d);
     d->fr = fr;

@@ -464,15 +464,9 @@ BOOL ChooseFont(CHOOSEFONT *cf)
         cd_set_error(CDERR_INITIALIZATION);
         return FALSE;
     }
-    // Templates come from resources only, as for the file dialogs.
-    if (cf->Flags & CF_ENABLETEMPLATEHANDLE) {
-        cd_set_error(CDERR_NOTEMPLATE);
+    if (!cd_check_template_and_hook(cf->Flags & CF_ENABLETEMPLATEHANDLE, cf->Flags & CF_ENABLEHOOK,
+                                    reinterpret_cast<const void *>(cf->lpfnHook)))
         return FALSE;
-    }
-    if ((cf->Flags & CF_ENABLEHOOK) && !cf->lpfnHook) {
-        cd_set_error(CDERR_NOHOOK);
-        return FALSE;
-    }
     if ((cf->Flags & CF_LIMITSIZE) && cf->nSizeMax < cf->nSizeMin) {
         cd_set_error(CFERR_MAXLESSTHANMIN);
         return FALSE;

@@ -52,6 +52,11 @@ bool cd_has_hook(HWND dlg);
 // CommDlgExtendedError's value, per process.
 void cd_set_error(DWORD code);
 
+// The checks every common dialog makes of its caller's record: templates
+// come from resources only (a template handle is refused), and a hook flag
+// needs a hook. Sets the extended error of the first that fails.
+bool cd_check_template_and_hook(bool template_handle, bool hook_flag, const void *hook);
+
 // The registered messages of the common dialogs, registered on first use.
 struct CommonDialogMessages {
     UINT lbselch = 0;  // LBSELCHSTRING

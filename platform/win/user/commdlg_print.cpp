@@ -198,19 +198,14 @@ bool check_record(PRINTDLG *pd)
         cd_set_error(CDERR_STRUCTSIZE);
         return false;
     }
-    // Templates come from resources only, as for the file dialogs.
-    if (!(pd->Flags & PD_RETURNDEFAULT) && (pd->Flags & (PD_ENABLEPRINTTEMPLATEHANDLE | PD_ENABLESETUPTEMPLATEHANDLE))) {
-        cd_set_error(CDERR_NOTEMPLATE);
-        return false;
-    }
+    // Return-default shows no dialog: its templates and hooks do not matter.
+    if (pd->Flags & PD_RETURNDEFAULT)
+        return true;
     bool setup = (pd->Flags & PD_PRINTSETUP) != 0;
     DWORD hook_flag = setup ? PD_ENABLESETUPHOOK : PD_ENABLEPRINTHOOK;
     LPOFNHOOKPROC hook = setup ? pd->lpfnSetupHook : pd->lpfnPrintHook;
-    if (!(pd->Flags & PD_RETURNDEFAULT) && (pd->Flags & hook_flag) && !hook) {
-        cd_set_error(CDERR_NOHOOK);
-        return false;
-    }
-    return true;
+    return cd_check_template_and_hook(pd->Flags & (PD_ENABLEPRINTTEMPLATEHANDLE | PD_ENABLESETUPTEMPLATEHANDLE),
+                                      pd->Flags & hook_flag, reinterpret_cast<const void *>(hook));
 }
 
 // The printer the caller's DEVNAMES names, else the default, else the
