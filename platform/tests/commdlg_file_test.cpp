@@ -686,21 +686,7 @@ namespace {
 // keep running to answer it.
 pid_t start_wctl(const std::vector<std::string> &args)
 {
-    std::string tool = program_dir() + "/wctl";
-    std::vector<std::string> argv = {tool};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char *> p;
-    for (std::string &a : argv)
-        p.push_back(a.data());
-    p.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, tool.c_str(), &fa, nullptr, p.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+    return spawn_program(program_dir() + "/wctl", args);
 }
 
 // The exit status once wctl has ended, else -1 (still running).

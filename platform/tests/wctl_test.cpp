@@ -167,27 +167,13 @@ Outcome wctl_run(const std::vector<std::string> &args, const std::string &cwd = 
 {
     TempDir capture;
     std::string out = capture.file("out"), err = capture.file("err");
-    std::string tool = program_dir() + "/wctl";
-    std::vector<std::string> argv = {tool};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char *> p;
-    for (std::string &a : argv)
-        p.push_back(a.data());
-    p.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (!cwd.empty())
-        posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     Outcome r;
-    pid_t pid;
-    if (posix_spawn(&pid, tool.c_str(), &fa, nullptr, p.data(), environ) == 0) {
+    pid_t pid = spawn_program(program_dir() + "/wctl", args, out, err, cwd);
+    if (pid > 0) {
         int st = 0;
         waitpid(pid, &st, 0);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
-    posix_spawn_file_actions_destroy(&fa);
     r.out = read_file(out);
     r.err = read_file(err);
     return r;

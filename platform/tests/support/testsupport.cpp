@@ -6,8 +6,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 #include <climits>
+
+extern char **environ;
 
 TempDir::TempDir()
 {
@@ -87,3 +91,27 @@ void PrivateRuntimeDir::TearDown()
 }
 
 const std::string &PrivateRuntimeDir::path() { return runtime_dir(); }
+
+pid_t spawn_program(const std::string &path, const std::vector<std::string> &args, const std::string &out,
+                    const std::string &err, const std::string &cwd)
+{
+    std::vector<std::string> argv = {path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char *> p;
+    for (std::string &a : argv)
+        p.push_back(a.data());
+    p.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (!out.empty())
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!err.empty())
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.c_str(), &fa, nullptr, p.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}

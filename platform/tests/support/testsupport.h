@@ -2,10 +2,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A fresh directory for one test, removed with everything in it at the end.
 // It also becomes the Windows directory ($PLOVAN_WINDIR) for the test.
@@ -34,6 +36,13 @@ void write_file(const std::string &path, const std::string &content);
 // The directory of the test program, where the helper programs and fixture
 // libraries are built.
 std::string program_dir();
+
+// Starts a program with these arguments (no shell) without waiting for it;
+// standard output and error go to the files named (empty: inherited), in
+// directory cwd when given. Returns its pid, or -1.
+pid_t spawn_program(const std::string &path, const std::vector<std::string> &args,
+                    const std::string &out = "/dev/null", const std::string &err = "",
+                    const std::string &cwd = "");
 
 // Waits up to ms milliseconds for the condition to hold, looking every 20 ms.
 template <typename F> bool eventually(F condition, int ms = 10000)
