@@ -172,6 +172,19 @@ std::shared_ptr<Request> start(std::shared_ptr<Request> r)
     return r;
 }
 
+// A lookup of a name the caller must give: null, with WSAEFAULT, without one.
+std::shared_ptr<Request> named_request(Kind kind, const char *name)
+{
+    if (!name) {
+        fail(WSAEFAULT);
+        return nullptr;
+    }
+    auto r = std::make_shared<Request>();
+    r->kind = kind;
+    r->name = name;
+    return r;
+}
+
 HANDLE start_async(std::shared_ptr<Request> r, HWND hwnd, UINT msg, char *buf, int buflen)
 {
     if (!IsWindow(hwnd) || !buf || buflen < 0) {
@@ -239,13 +252,9 @@ HANDLE WSAAsyncGetHostByName(HWND hWnd, u_int wMsg, const char FAR *name, char F
 {
     if (!started())
         return nullptr;
-    if (!name) {
-        fail(WSAEFAULT);
+    auto r = named_request(Kind::HostByName, name);
+    if (!r)
         return nullptr;
-    }
-    auto r = std::make_shared<Request>();
-    r->kind = Kind::HostByName;
-    r->name = name;
     return start_async(r, hWnd, wMsg, buf, buflen);
 }
 
@@ -268,13 +277,9 @@ HANDLE WSAAsyncGetServByName(HWND hWnd, u_int wMsg, const char FAR *name, const 
 {
     if (!started())
         return nullptr;
-    if (!name) {
-        fail(WSAEFAULT);
+    auto r = named_request(Kind::ServByName, name);
+    if (!r)
         return nullptr;
-    }
-    auto r = std::make_shared<Request>();
-    r->kind = Kind::ServByName;
-    r->name = name;
     r->proto = proto ? proto : "";
     return start_async(r, hWnd, wMsg, buf, buflen);
 }
@@ -294,13 +299,9 @@ HANDLE WSAAsyncGetProtoByName(HWND hWnd, u_int wMsg, const char FAR *name, char 
 {
     if (!started())
         return nullptr;
-    if (!name) {
-        fail(WSAEFAULT);
+    auto r = named_request(Kind::ProtoByName, name);
+    if (!r)
         return nullptr;
-    }
-    auto r = std::make_shared<Request>();
-    r->kind = Kind::ProtoByName;
-    r->name = name;
     return start_async(r, hWnd, wMsg, buf, buflen);
 }
 
