@@ -183,6 +183,9 @@ TEST(Telnetd, TestUserLogsInAndRunsACommand) {
     send_all(s.fd, telnet_line(user.name));
     ASSERT_TRUE(r.until("Password: ")) << r.data;
     send_all(s.fd, telnet_line(user.password));
+    // login flushes what was typed ahead before the shell starts: wait for
+    // the prompt.
+    ASSERT_TRUE(r.until("$ ")) << r.data;
     // The shell's PID shows the session's processes are stopped with the server.
     send_all(s.fd, telnet_line("echo RESULT-$((6*7))-$$-END"));
     // The terminal echoes the command line; only the output has 42 in it.
