@@ -87,6 +87,14 @@ typedef struct TtyInfo {
 
     /* Fields of the connection, telnet, serial and script parts follow here,
      * each added by the part that uses it. */
+
+    /* ---- Connecting and scripts ---- */
+    SHORT script_active; /* a login script is to run after the connect, or runs */
+    char dialString[128]; /* the number as dialled */
+
+    /* ---- Network connection ---- */
+
+    /* ---- Serial line ---- */
 } TtyInfo;
 
 #endif

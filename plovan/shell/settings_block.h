@@ -66,6 +66,14 @@ typedef struct SettingsBlock {
     int commandsDisabled;
     int settingsReadOnly; /* READONLYINI: every write is skipped */
 
+    /* ---- Script block (one of the six) ---------------------------------- */
+    HGLOBAL hScriptBlock;
+    void *scriptBlock; /* ScriptBlock */
+
+    /* ---- Main window ----------------------------------------------------- */
+
+    /* ---- Commands -------------------------------------------------------- */
+
     /* ---- Phone directory and connecting --------------------------------- */
     int connecting;        /* from the start of a connect until the transport answers */
     int networkConnecting; /* the network layer is still opening the socket */
