@@ -1,0 +1,3 @@
+#include "commands.h"
+
+int shell_dispatch(HWND, int, LPARAM) { return 0; }
