@@ -1,7 +1,11 @@
 #include "net_server.h"
 
+#include "trace.h"
+
 #include <winsock.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -15,6 +19,10 @@ constexpr u_short kDataPort = 20;
 // Room for many clients arriving at once (a backlog of 1 or 5 makes the
 // system drop their connection requests, and they retry only after seconds).
 constexpr int kBacklog = 256;
+// Progress is reported at most this often, so that it costs nothing.
+constexpr auto kProgressEvery = std::chrono::milliseconds(250);
+
+using Clock = std::chrono::steady_clock;
 
 struct Client {
     NetServer *server = nullptr;
@@ -24,6 +32,9 @@ struct Client {
     bool closing = false;
     int busy = 0; // inside a blocking send: messages may arrive meanwhile
     Connection conn;
+    PassMask mask;
+    Clock::time_point transferStart, lastProgress;
+    uint32_t transferBytes = 0;
 };
 
 } // namespace
@@ -36,6 +47,7 @@ struct NetServer {
     HINSTANCE strings = nullptr;
     NetLog log = nullptr;
     void *logCtx = nullptr;
+    NetHooks hooks;
     std::map<SOCKET, std::unique_ptr<Client>> clients;
     std::map<SOCKET, Client *> byData;
 };
@@ -54,8 +66,34 @@ void c_send(void *ctx, const char *b, size_t n)
     Client *c = static_cast<Client *>(ctx);
     if (c->closing)
         return;
-    if (send(c->control, b, static_cast<int>(n), 0) != static_cast<int>(n))
+    const NetHooks &h = c->server->hooks;
+    if (h.trace)
+        h.trace(h.ctx, true, b, n);
+    if (send(c->control, b, static_cast<int>(n), 0) != static_cast<int>(n)) {
+        if (h.send_error)
+            h.send_error(h.ctx, WSAGetLastError());
         c->closing = true;
+    }
+}
+
+void progress(Client *c, size_t bytes)
+{
+    const NetHooks &h = c->server->hooks;
+    c->transferBytes += static_cast<uint32_t>(bytes);
+    if (!h.progress)
+        return;
+    Clock::time_point now = Clock::now();
+    if (now - c->lastProgress < kProgressEvery)
+        return;
+    c->lastProgress = now;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - c->transferStart).count();
+    h.progress(h.ctx, c->transferBytes, static_cast<uint32_t>(ms));
+}
+
+void clients_changed(NetServer *s)
+{
+    if (s->hooks.clients)
+        s->hooks.clients(s->hooks.ctx, static_cast<int>(s->clients.size()));
 }
 
 int c_open_data(void *ctx, uint32_t addr, uint16_t port)
@@ -84,6 +122,8 @@ int c_open_data(void *ctx, uint32_t addr, uint16_t port)
     }
     c->data = s;
     c->dataSelected = false;
+    c->transferStart = c->lastProgress = Clock::now();
+    c->transferBytes = 0;
     c->server->byData[s] = c;
     return 0;
 }
@@ -98,6 +138,7 @@ int c_data_send(void *ctx, const char *b, size_t n)
         if (k <= 0)
             break;
         done += static_cast<size_t>(k);
+        progress(c, static_cast<size_t>(k));
     }
     c->busy--;
     return done == n ? 0 : -1;
@@ -137,6 +178,7 @@ void drop_client(NetServer *s, SOCKET control)
     c_close_data(it->second.get());
     closesocket(control);
     s->clients.erase(it);
+    clients_changed(s);
 }
 
 // After the engine ran: a STOR's data socket gets its read events, a
@@ -165,6 +207,7 @@ void on_accept(NetServer *s)
     s->clients[a] = std::move(client);
     Sink sink{c, c_send, c_open_data, c_data_send, c_close_data, c_close_control, c_log, c_string};
     WSAAsyncSelect(a, s->hwnd, kMsgControl, FD_READ | FD_CLOSE);
+    clients_changed(s);
     connection_start(c->conn, sink, s->settings, ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port));
     settle(s, c);
 }
@@ -177,6 +220,12 @@ void on_control(NetServer *s, SOCKET sock, unsigned event)
     Client *c = it->second.get();
     char buf[kReadBlock];
     int n = recv(sock, buf, sizeof buf, 0);
+    if (n > 0 && s->hooks.trace) {
+        char shown[kReadBlock];
+        std::copy(buf, buf + n, shown);
+        mask_pass(c->mask, shown, static_cast<size_t>(n));
+        s->hooks.trace(s->hooks.ctx, false, shown, static_cast<size_t>(n));
+    }
     if (n > 0)
         connection_feed(c->conn, buf, static_cast<size_t>(n));
     if (event == FD_CLOSE || n == 0 || (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK))
@@ -195,6 +244,7 @@ void on_data(NetServer *s, SOCKET sock, unsigned event)
         int n = recv(sock, buf, sizeof buf, 0);
         if (n > 0) {
             connection_data(c->conn, buf, static_cast<size_t>(n));
+            progress(c, static_cast<size_t>(n));
             if (event == FD_CLOSE)
                 continue; // drain what came before the close
             break;
@@ -294,6 +344,46 @@ void net_stop(NetServer *server)
     DestroyWindow(server->hwnd);
     delete server;
     WSACleanup();
+}
+
+void net_set_hooks(NetServer *server, const NetHooks &hooks)
+{
+    if (server)
+        server->hooks = hooks;
+}
+
+void net_set_settings(NetServer *server, const Settings &settings)
+{
+    // Connections keep a pointer to the server's record: change it in place.
+    if (server)
+        server->settings = settings;
+}
+
+std::vector<NetClientInfo> net_clients(const NetServer *server)
+{
+    std::vector<NetClientInfo> out;
+    if (!server)
+        return out;
+    for (const auto &[sock, c] : server->clients)
+        out.push_back({static_cast<uintptr_t>(sock), c->conn.controlAddress, c->conn.peerPort});
+    return out;
+}
+
+bool net_disconnect(NetServer *server, uintptr_t socket)
+{
+    if (!server)
+        return false;
+    auto it = server->clients.find(static_cast<SOCKET>(socket));
+    if (it == server->clients.end())
+        return false;
+    Client *c = it->second.get();
+    c->closing = true;
+    // A client inside a blocking send is dropped when that send returns.
+    if (c->busy == 0)
+        drop_client(server, c->control);
+    else
+        c_close_data(c);
+    return true;
 }
 
 } // namespace ferrix

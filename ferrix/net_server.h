@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace ferrix {
 
@@ -27,5 +28,30 @@ uint16_t net_port(const NetServer *server);
 int net_connection_count(const NetServer *server);
 // Closes every connection and the listening socket.
 void net_stop(NetServer *server);
+
+// What the program around the driver hears besides the log. Any pointer may
+// be null.
+struct NetHooks {
+    void *ctx = nullptr;
+    // A block from (sent false) or to (sent true) a client's control
+    // connection, PASS arguments already replaced by asterisks.
+    void (*trace)(void *ctx, bool sent, const char *bytes, size_t len) = nullptr;
+    void (*send_error)(void *ctx, int error) = nullptr;
+    void (*clients)(void *ctx, int count) = nullptr; // after a client came or went
+    // A transfer's progress: bytes so far and milliseconds since it started.
+    void (*progress)(void *ctx, uint32_t bytes, uint32_t ms) = nullptr;
+};
+void net_set_hooks(NetServer *server, const NetHooks &hooks);
+// New access settings for the running server and its connections.
+void net_set_settings(NetServer *server, const Settings &settings);
+
+struct NetClientInfo {
+    uintptr_t socket;
+    uint32_t address; // host order
+    uint16_t port;
+};
+std::vector<NetClientInfo> net_clients(const NetServer *server);
+// Closes the connection of that control socket; false when there is none.
+bool net_disconnect(NetServer *server, uintptr_t socket);
 
 } // namespace ferrix

@@ -1,12 +1,12 @@
 #include "passwd.h"
 
 #include <crypt.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace ferrix {
@@ -99,50 +99,91 @@ bool check_password(const std::string &file, const std::string &name, const std:
     return false;
 }
 
-bool set_password(const std::string &file, const std::string &name, const std::string &password)
+std::string hash_password(const std::string &password)
 {
-    if (name.empty() || name.find_first_of(":\r\n") != std::string::npos ||
-        password.find_first_of("\r\n") != std::string::npos)
-        return false;
+    if (password.find_first_of("\r\n") != std::string::npos)
+        return std::string();
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];
     if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt))
-        return false;
+        return std::string();
     struct crypt_data data;
     std::memset(&data, 0, sizeof data);
     const char *hash = crypt_r(password.c_str(), salt, &data);
     if (!hash || hash[0] != '$')
-        return false;
+        return std::string();
+    return hash;
+}
+
+bool valid_user_name(const std::string &name)
+{
+    return !name.empty() && name.find_first_of(":\r\n") == std::string::npos;
+}
+
+bool read_password_file(const std::string &file, std::vector<PasswordLine> &out)
+{
     std::vector<std::string> lines;
-    read_lines(file, lines); // a missing file starts empty
-    std::ostringstream out;
-    bool replaced = false;
+    if (!read_lines(file, lines))
+        return false;
+    out.clear();
     for (const std::string &line : lines) {
         size_t colon = line.find(':');
-        if (colon == name.size() && line.compare(0, colon, name) == 0) {
-            if (!replaced)
-                out << name << ':' << hash << '\n';
-            replaced = true;
-        } else {
-            out << line << '\n';
-        }
+        if (colon == std::string::npos)
+            out.push_back({line, std::string(), false});
+        else
+            out.push_back({line.substr(0, colon), line.substr(colon + 1), true});
     }
-    if (!replaced)
-        out << name << ':' << hash << '\n';
+    return true;
+}
+
+bool write_password_file(const std::string &file, const std::vector<PasswordLine> &lines)
+{
+    std::string text;
+    for (const PasswordLine &l : lines)
+        text += l.hasColon ? l.name + ':' + l.stored + '\n' : l.name + '\n';
+    // Hashes are nobody else's business: the file is the owner's alone.
     std::string tmp = file + ".new";
-    {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        o << out.str();
-        o.flush();
-        if (!o) {
-            unlink(tmp.c_str());
-            return false;
-        }
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t k = write(fd, text.data() + done, text.size() - done);
+        if (k <= 0)
+            break;
+        done += static_cast<size_t>(k);
     }
-    if (std::rename(tmp.c_str(), file.c_str()) != 0) {
+    bool ok = done == text.size() && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
         unlink(tmp.c_str());
         return false;
     }
     return true;
+}
+
+bool set_password(const std::string &file, const std::string &name, const std::string &password)
+{
+    if (!valid_user_name(name))
+        return false;
+    std::string hash = hash_password(password);
+    if (hash.empty())
+        return false;
+    std::vector<PasswordLine> lines;
+    read_password_file(file, lines); // a missing file starts empty
+    std::vector<PasswordLine> out;
+    bool replaced = false;
+    for (const PasswordLine &l : lines) {
+        if (l.hasColon && l.name == name) {
+            if (!replaced)
+                out.push_back({name, hash, true});
+            replaced = true;
+        } else {
+            out.push_back(l);
+        }
+    }
+    if (!replaced)
+        out.push_back({name, hash, true});
+    return write_password_file(file, out);
 }
 
 } // namespace ferrix

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ferrix {
 
@@ -15,5 +16,19 @@ bool check_password(const std::string &file, const std::string &name, const std:
 // file anew (temporary file, then rename). False on any failure; the old
 // file is then untouched.
 bool set_password(const std::string &file, const std::string &name, const std::string &password);
+
+// One line of the file: a line without a colon is kept as it stands.
+struct PasswordLine {
+    std::string name, stored;
+    bool hasColon;
+};
+// A fresh salted hash of the password; empty when it cannot be made.
+std::string hash_password(const std::string &password);
+// A name may not be empty nor hold a colon or a line break.
+bool valid_user_name(const std::string &name);
+bool read_password_file(const std::string &file, std::vector<PasswordLine> &lines);
+// Writes the file anew through a temporary file (mode 0600); false on any
+// failure, the old file then untouched.
+bool write_password_file(const std::string &file, const std::vector<PasswordLine> &lines);
 
 } // namespace ferrix
