@@ -93,6 +93,19 @@ typedef struct TtyInfo {
     char dialString[128]; /* the number as dialled */
 
     /* ---- Network connection ---- */
+    SHORT net_ready;           /* the fields below are set up (the record starts zero-filled) */
+    UINT telnet_socket;        /* a SOCKET; all bits set = none */
+    SHORT connect_pending;     /* a socket is being created and connected */
+    SHORT rlogin_mode;         /* the connection is rlogin (port 513) */
+    SHORT transfer_active;     /* a file transfer reads the socket itself */
+    SHORT socks_state;         /* 0 no SOCKS, 1 use it, 2 reply awaited, 3 refused */
+    SHORT socks_reply_index;
+    SHORT output_abort;        /* abort-output mode of the keyboard */
+    DWORD local_address;       /* own end of the open connection, network order */
+    WORD local_port_number;    /* network order */
+    DWORD remote_address;      /* network order */
+    WORD remote_port_number;   /* host order */
+    struct NetConnection *net_connection; /* telnet, rlogin and SOCKS machines */
 
     /* ---- Serial line ---- */
 } TtyInfo;

@@ -1,0 +1,136 @@
+// The socket's messages: data, urgent data and the close, the finished
+// lookup, and the peer-close check of timer 9.
+#include "net/connection_internal.h"
+
+#include "shell.h"
+#include "shell/commands.h"
+#include "transfer/transfer.h"
+
+namespace {
+
+// Step 4: the SOCKS reply, however its 8 bytes are cut; what follows a
+// grant is the host's first data. Returns the offset where that data starts,
+// or -1 when nothing of the block is left for the terminal.
+int takeSocksReply(HWND window, TtyInfo *tty, const BYTE *data, int length)
+{
+    NetConnection *c = net_connection(tty);
+    setReadNotification(tty, 1);
+    int used = socks4ReplyFeed(&c->socksReply, data, length);
+    tty->socks_reply_index = c->socksReply.received >= 2 ? 1 : (SHORT)(1 - c->socksReply.received);
+    switch (c->socksReply.status) {
+    case SOCKS4_REPLY_PENDING:
+        return -1;
+    case SOCKS4_REPLY_GRANTED:
+        tty->socks_state = 1;
+        return used < length ? used : -1;
+    default:
+        closeTelnetSocket(tty);
+        tty->socks_state = 3;
+        shell_message(window, MSG_FIREWALL_REFUSED, nullptr, MB_ICONSTOP);
+        return -1;
+    }
+}
+
+// rlogin: past the server's zero byte the stream is the session as it is
+// (no telnet commands in it); a refusal is the server's text.
+void rloginData(HWND window, TtyInfo *tty, const BYTE *data, int length)
+{
+    NetConnection *c = net_connection(tty);
+    int from = rloginReceive(&c->rlogin, data, length);
+    if (c->rlogin.phase == RLOGIN_REFUSED)
+        from = 1;
+    if (from < length)
+        terminalOutput(window, data + from, length - from);
+}
+
+void onDataArrived(HWND window, TtyInfo *tty)
+{
+    static const BYTE kAbortOutput[] = {TN_IAC, TN_IP, TN_IAC, TN_ABORT, TN_IAC, TN_AO};
+    if (tty->script_active || tty->transfer_active)
+        return;
+    setReadNotification(tty, 0);
+    BYTE block[NET_READ_BLOCK];
+    int n = netReceive(tty->telnet_socket, block, sizeof block, NET_SEND_SECONDS);
+    if (n <= 0) {
+        net_dispatch_all();
+        return;
+    }
+    SettingsBlock *settings = net_settings(tty);
+    int from = 0;
+    if (tty->socks_state == 2 && !settings->entryNoFirewall) {
+        from = takeSocksReply(window, tty, block, n);
+        if (from < 0)
+            return;
+    }
+    TelnetInfo *t = net_telnet(tty);
+    if (tty->output_abort) {
+        t->input_stopped = 1;
+        netSend(tty, kAbortOutput, sizeof kAbortOutput);
+        return;
+    }
+    if (tty->rlogin_mode)
+        rloginData(window, tty, block + from, n - from);
+    else
+        telnetReceive(t, block + from, n - from);
+    net_dispatch_all();
+    setReadNotification(tty, 1);
+}
+
+void onUrgentData(TtyInfo *tty)
+{
+    BYTE block[NET_READ_BLOCK];
+    int n = netReceiveUrgent(tty->telnet_socket, block, sizeof block, NET_SEND_SECONDS);
+    if (n <= 0) {
+        net_dispatch_all();
+        return;
+    }
+    if (tty->output_abort)
+        return;
+    NetConnection *c = net_connection(tty);
+    if (rloginUrgent(&c->rlogin, block, n) & RLOGIN_DO_SEND_WINDOW_SIZE) {
+        uint8_t size[RLOGIN_WINDOW_SIZE_BYTES];
+        rloginWindowSize(tty->rows, tty->cols, 0, 0, size);
+        netSend(tty, size, sizeof size);
+    }
+}
+
+}  // namespace
+
+void onSocketMessage(HWND window, TtyInfo *tty, int event)
+{
+    if (!tty || !tty->online || !net_is_open(tty))
+        return;
+    if (event == FD_CLOSE) {
+        transfer_lost(window);
+        SendMessage(window, WM_COMMAND, CMD_DISCONNECT, 0);
+        return;
+    }
+    shell_restart_no_activity(window);
+    if (event == FD_OOB)
+        onUrgentData(tty);
+    else if (event == FD_READ)
+        onDataArrived(window, tty);
+}
+
+void onLookupDone(TtyInfo *tty, LPARAM lParam)
+{
+    NetProcess *p = net_process();
+    if (p->netCancel == NET_CANCEL_AND_CLOSE) {
+        if (tty) {
+            tty->connect_pending = 0;
+            PostMessage(tty->hwnd_terminal, WM_CLOSE, 0, 0);
+        }
+    }
+    p->lookupError = HIWORD(lParam);
+    p->lookupState = p->lookupError == 0 ? LOOKUP_FOUND : LOOKUP_FAILED;
+}
+
+void checkPeerClosed(HWND window, TtyInfo *tty)
+{
+    const SocketTable *t = net_table();
+    if (!net_is_open(tty) || tty->script_active)
+        return;
+    char byte;
+    if (t->recv(tty->telnet_socket, &byte, 1, MSG_PEEK) == 0)
+        SendMessage(window, NET_SOCKET_MESSAGE, tty->telnet_socket, FD_CLOSE);
+}
