@@ -288,15 +288,26 @@ bool fail(int *error, SOCKET s)
     return false;
 }
 
+NetServer *failed(int *error, int *step, int which, SOCKET s)
+{
+    fail(error, s);
+    if (step)
+        *step = which;
+    WSACleanup();
+    return nullptr;
+}
+
 } // namespace
 
 NetServer *net_start(const Settings &settings, uint16_t port, HINSTANCE strings, NetLog log, void *logCtx,
-                     int *error)
+                     int *error, int *step)
 {
     WSADATA wsa;
     if (int rc = WSAStartup(MAKEWORD(1, 1), &wsa)) {
         if (error)
             *error = rc;
+        if (step)
+            *step = kStepStartup;
         return nullptr;
     }
     WNDCLASS wc = {};
@@ -305,16 +316,18 @@ NetServer *net_start(const Settings &settings, uint16_t port, HINSTANCE strings,
     RegisterClass(&wc); // a second server finds it registered
     SOCKET l = socket(AF_INET, SOCK_STREAM, 0);
     if (l == INVALID_SOCKET)
-        return fail(error, l), nullptr;
+        return failed(error, step, kStepSocket, l);
     BOOL on = TRUE;
     if (setsockopt(l, SOL_SOCKET, SO_REUSEADDR, (const char *)&on, sizeof on) == SOCKET_ERROR)
-        return fail(error, l), nullptr;
+        return failed(error, step, kStepOption, l);
     sockaddr_in a = {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     a.sin_port = htons(port);
-    if (bind(l, (sockaddr *)&a, sizeof a) == SOCKET_ERROR || listen(l, kBacklog) == SOCKET_ERROR)
-        return fail(error, l), nullptr;
+    if (bind(l, (sockaddr *)&a, sizeof a) == SOCKET_ERROR)
+        return failed(error, step, kStepBind, l);
+    if (listen(l, kBacklog) == SOCKET_ERROR)
+        return failed(error, step, kStepListen, l);
     int len = sizeof a;
     getsockname(l, (sockaddr *)&a, &len);
     auto *s = new NetServer;

@@ -20,10 +20,14 @@ struct NetServer;
 
 typedef void (*NetLog)(void *ctx, const char *line);
 
+// The step of net_start that failed.
+enum NetStep { kStepStartup = 1, kStepSocket = 2, kStepOption = 3, kStepBind = 4, kStepListen = 5 };
+
 // Starts listening on `port` (0: any free port) of all local addresses.
-// Null when a step fails; *error then holds the sockets library's number.
+// Null when a step fails; *error then holds the sockets library's number
+// and *step (when given) the step.
 NetServer *net_start(const Settings &settings, uint16_t port, HINSTANCE strings, NetLog log, void *logCtx,
-                     int *error);
+                     int *error, int *step = nullptr);
 uint16_t net_port(const NetServer *server);
 int net_connection_count(const NetServer *server);
 // Closes every connection and the listening socket.
