@@ -337,6 +337,8 @@ TEST_F(WctlPeer, MessageBoxIsListedAndAnswered)
     ASSERT_TRUE(eventually([] { return wctl_run({"list"}).out.find("#32770 \"Peer box\"") != std::string::npos; }))
         << wctl_run({"list"}).out;
     wctl_run({"shot", "\"Peer box\"", std::filesystem::absolute(test_png_path("wctl_peer_box.png")).string()});
+    // As in Windows, the box's text is the static control 0xFFFF.
+    EXPECT_EQ(wctl_run({"text", "\"Peer box\"", "65535"}).out, "Question?\n");
     Outcome r = wctl_run({"click", "\"Peer box\"", "2"}); // IDCANCEL
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(logged("box 0 2\n")) << log();

@@ -15,6 +15,7 @@
 namespace {
 
 const char BOX_CLASS[] = "#32770";
+const int MESSAGE_TEXT_ID = 0xFFFF;
 constexpr int BOX_STATE = 8;    // DWL_USER: the box's record
 
 constexpr int MARGIN = 12;
@@ -280,6 +281,11 @@ int MessageBox(HWND parent, LPCSTR text, LPCSTR caption, UINT flags)
         return 0;
     SetWindowLong(box, GWL_WNDPROC, (LONG_PTR)box_proc);
     SetWindowLong(box, BOX_STATE, (LONG_PTR)&state);
+    // Windows keeps the text in a static control numbered 0xFFFF, where
+    // other programs read it; here it is painted by the box, so the control
+    // stays hidden and only holds the text.
+    CreateWindow("STATIC", state.text.c_str(), WS_CHILD | SS_LEFT | SS_NOPREFIX, text_left, text_top, int(ts.cx),
+                 int(ts.cy), box, (HMENU)(uintptr_t)MESSAGE_TEXT_ID, nullptr, nullptr);
     int bx = (cw - row) / 2, by = ch - MARGIN - BUTTON_H;
     size_t def = std::min<size_t>((flags & MB_DEFMASK) >> 8, defs.size() - 1);
     for (size_t i = 0; i < defs.size(); ++i) {
