@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include "../../logo/include/qrxlogo.h"
+
 /* Longest path the settings keep (the program path is at most 511). */
 #define SETTINGS_PATH_MAX 512
 /* Plain text values without a stated maximum. */
@@ -71,8 +73,39 @@ typedef struct SettingsBlock {
     void *scriptBlock; /* ScriptBlock */
 
     /* ---- Main window ----------------------------------------------------- */
+    /* The entry's LMC is the mouse click mode and its TIME the clock mode;
+     * the logo's "shown" flag is logoPicture.logoShown. */
+    int hasFocus;
+    int selectionAllowed;  /* a connection attempt has run */
+    int selectionDragging;
+    int selectionStart;    /* cell index (row * 180 + column) of the anchor; -1 none */
+    int selectionEnd;      /* -2 none */
+    DWORD rightClickPoint; /* client x low word, y high word */
+    DWORD programStartTime; /* seconds */
+    int inputHeld;          /* reading paused while the view is scrolled back */
+    int clientWidth, clientHeight; /* kept by WM_SIZE for command 362 */
+    HWND statusBarWindow;
+    HWND toolBarWindow;   /* 0 while hidden */
+    HWND buttonBarWindow; /* 0 while not shown */
+    int statusBarCommandBase;
+    HBITMAP statusPictures[10]; /* by pane; the bar does not own them */
+    HWND ftpServerWindow;       /* the FTP server's window found at start-up */
+    HINSTANCE watchedInstance;  /* timer 3: the program a script started */
+    logoRecord logoPicture; /* the LOGO file as loaded */
 
     /* ---- Commands -------------------------------------------------------- */
+    int keypadApplication;      /* 1 after ESC = (application keypad), 0 after ESC > and at start */
+    char lineBuffer[255];       /* LINEMODE: the line typed so far */
+    int lineLength;
+    int showKeyCodes;           /* command 12300 */
+    int keyboardMarking;        /* command 11017 until 11001 */
+    int cursorSelectMode;       /* arrows extend the selection: 1 waits for Shift, 2 anchored */
+    int cursorSelectAnchor;     /* cell index of the keyboard selection's anchor */
+    int markSavedRow, markSavedCol; /* the emulator's cursor before 11017 */
+    HINSTANCE ftpServerInstance; /* the FTP server this copy started */
+    HTASK ftpServerTask;
+    HWND ftpServerStarted;       /* its window once found */
+    int ftpServerRunning;        /* as the last command 301 said */
 
     /* ---- Phone directory and connecting --------------------------------- */
     int connecting;        /* from the start of a connect until the transport answers */

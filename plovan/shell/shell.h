@@ -54,6 +54,11 @@ WIN_BEGIN_DECLS
 
 /* ---- Process-wide values ------------------------------------------------- */
 
+/* How the six blocks are had and given back; GlobalAlloc and GlobalFree
+ * unless a test counts or refuses them. */
+typedef HGLOBAL (*ShellBlockAlloc)(UINT flags, DWORD size);
+typedef HGLOBAL (*ShellBlockFree)(HGLOBAL block);
+
 typedef struct ShellProcess {
     HINSTANCE instanceHandle;
     HWND mainWindow;
@@ -63,10 +68,59 @@ typedef struct ShellProcess {
     int startShowState;
     int shuttingDown;
     int clockFirstTick;
+    int exitCode;       /* the entry point's result when start-up ends the program */
+    TtyInfo *terminal;  /* the blocks, also after the window is gone */
+    ShellBlockAlloc blockAlloc;
+    ShellBlockFree blockFree;
 } ShellProcess;
 
 /* The one record of this process. */
 ShellProcess *shell_process(void);
+
+/* ---- Entry, blocks, start-up and shut-down -------------------------------- */
+
+/* Extra numbers of start-up and shut-down. */
+#define SHELL_CLASS "PlovanClass"
+#define SHELL_TITLE "Plovan"
+#define SHELL_FTP_SERVER_CLASS "ftpdClass"
+#define SHELL_BLOCK_FLAGS (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define SHELL_BLOCKS 6
+#define STARTUP_OK 1
+#define STARTUP_STOPPED 0
+#define STARTUP_REFUSED (-1)
+#define STARTUP_NO_LANGUAGE (-2) /* the program ends with SHELL_EXIT_NO_LANGUAGE */
+#define MSG_NO_WINDOWS_DIRECTORY 3347
+#define MSG_CLOSE_CONNECTED 3122
+#define MSG_CLOSE_QUESTION 3123
+#define MSG_CLOSE_REFUSED 3126
+#define STR_STATUS_SERIAL 3201
+#define STR_STATUS_NETWORK 3200
+#define STR_STATUS_LOST 3158
+#define STR_STATUS_NO_MEMORY 3304
+#define STR_EDIT_COPY_KEYS 3650
+#define STR_EDIT_PASTE_KEYS 3651
+#define STR_EDIT_COPY 3652
+#define STR_EDIT_PASTE 3653
+
+/* Registers PlovanClass (1) or fails (0). */
+int shell_register_class(HINSTANCE instance);
+/* Creates the main window (start-up runs inside) and shows it by the show
+ * state rule; 0 when it could not be made. */
+HWND shell_create_main_window(HINSTANCE instance, int showState);
+/* The six blocks in their order, linked to each other; the terminal record,
+ * or null with every block already had given back. */
+TtyInfo *shell_alloc_blocks(void);
+/* Gives the blocks back in the release order; the record may be null. */
+void shell_free_blocks(TtyInfo *tty);
+/* The start-up sequence: STARTUP_OK, _STOPPED, _REFUSED, _NO_LANGUAGE. */
+int shell_startup(HWND window, TtyInfo *tty, SettingsBlock *block);
+/* The shut-down sequence; sets shuttingDown and returns 1. */
+int shell_shutdown(HWND window, TtyInfo *tty, SettingsBlock *block);
+/* The message loop: returns the quit message's wParam, or 0 when the
+ * program stops because it is shutting down or the window has no blocks. */
+int shell_message_loop(void);
+/* Everything the entry point does after its arguments are kept. */
+int shell_run(HINSTANCE instance, const char *commandLine, int showState);
 
 /* ---- Finding the state --------------------------------------------------- */
 
@@ -90,6 +144,12 @@ int shell_message(HWND window, int id, const char *name, UINT icon);
 void showStatusText(HWND window, int id);
 void showStatusTextWithName(HWND window, int id, const char *text);
 void showStatusFormatted(HWND window, const char *format, ...);
+
+/* The language string of an emulation's name (3210-3226); 0 for a code
+ * that has none. */
+int shell_emulation_string(int emulation);
+/* Panes 3 and 4: the entry's emulation name and connection kind. */
+void shell_show_emulation(HWND window);
 
 /* ---- Terminal output ----------------------------------------------------- */
 
@@ -124,6 +184,38 @@ void shell_fit_screen(HWND window);
 /* The display state after an entry was loaded or changed: colours,
  * fonts, screen size, scroll bars, title, repaint. */
 void shell_apply_display(HWND window);
+/* Its two halves: what the entry sets (title, colours, screen size, the
+ * emulator's blank screen while offline), then fonts, scroll bars and the
+ * window's place. */
+void shell_display_from_entry(HWND window);
+void shell_display_show(HWND window);
+
+/* ---- Timers, clock and mouse ---------------------------------------------- */
+
+/* Clock modes (the entry's TIME). */
+#define CLOCK_TIME_OF_DAY 0
+#define CLOCK_SINCE_START 1
+#define CLOCK_NONE 2
+#define CLOCK_FIRST_PERIOD 2000
+#define CLOCK_PERIOD 15000
+#define CLOCK_TRANSFER_PERIOD 60000
+#define CLOCK_TEXT_SIZE 16
+
+/* The clock text for mode at now (seconds); local is the time of day's
+ * hours and minutes. Empty for CLOCK_NONE. Returns the length. */
+int shell_clock_text(int mode, DWORD now, DWORD start, int localHour, int localMinute, char *out, int size);
+/* Timers 1 to 9 of the main window. */
+void shell_timer(HWND window, UINT id);
+/* Text sent for a click at client (x, y) with LMC 2. */
+int shell_click_text(const TtyInfo *tty, int x, int y, char *out, int size);
+
+/* Mouse messages of the main window (WM_MOUSEMOVE ... WM_MBUTTONUP). */
+LRESULT shell_mouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+/* WM_VSCROLL and WM_HSCROLL. */
+void shell_scroll(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+/* The fonts of the screen font description: screen and line-drawing fonts,
+ * then the window sized to fit them. */
+void shell_make_fonts(HWND window);
 
 LRESULT CALLBACK PLOVANPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
