@@ -1,0 +1,114 @@
+// The directory's routes to the shell, its string and message helpers, and
+// starting another copy of the program.
+#include "directory/dir_private.h"
+#include "directory/directory.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "shell/commands.h"
+#include "shell/shell.h"
+#include "net/connection.h"
+#include "bars/bars.h"
+
+#define STATUS_PANE_CONNECTION 1
+
+namespace {
+
+void real_status(HWND window, int id, const char *name)
+{
+    if (name)
+        showStatusTextWithName(window, id, name);
+    else
+        showStatusText(window, id);
+}
+
+void real_help(HWND window, const char *topic)
+{
+    SendMessage(window, WM_COMMAND, CMD_HELP_TOPIC, (LPARAM)topic);
+}
+
+void real_picture(HWND window, int connected)
+{
+    bars_set_picture(window, STATUS_PANE_CONNECTION, connected ? PICTURE_ONLINE : PICTURE_OFFLINE);
+}
+
+int start_copy(HWND window, const char *commandLine)
+{
+    char program[SETTINGS_PATH_MAX];
+    if (GetModuleFileName(nullptr, program, sizeof program) <= 0)
+        return 0;
+    // The counted command line of the loader holds at most 255 bytes; a
+    // longer one is refused rather than cut into another entry's name.
+    size_t length = commandLine ? std::strlen(commandLine) : 0;
+    if (length > 254)
+        return 0;
+    char counted[257];
+    counted[0] = (char)length;
+    std::memcpy(counted + 1, commandLine ? commandLine : "", length);
+    counted[length + 1] = '\0';
+    WORD show[2] = {2, SW_SHOWNORMAL};
+    LOADPARMS parms = {0, counted, show, nullptr};
+    HINSTANCE started = LoadModule(program, &parms);
+    (void)window;
+    return (UINT_PTR)started > 31 ? 1 : 0;
+}
+
+const DirectoryRoutes kRealRoutes = {
+    shell_tty, shell_message, real_status, shell_apply_display, shell_set_title, start_copy,
+    openTelnetConnection, real_help, real_picture,
+};
+
+DirectoryRoutes g_routes = kRealRoutes;
+
+} // namespace
+
+DirectoryRoutes *directory_routes(void) { return &g_routes; }
+void directory_routes_reset(void) { g_routes = kRealRoutes; }
+
+int dir_blocks(HWND window, TtyInfo **tty, SettingsBlock **block)
+{
+    TtyInfo *t = window ? g_routes.tty(window) : nullptr;
+    SettingsBlock *b = t ? (SettingsBlock *)t->settings : nullptr;
+    if (tty)
+        *tty = t;
+    if (block)
+        *block = b;
+    return t && b ? 1 : 0;
+}
+
+int dir_string(const SettingsBlock *block, int id, char *out, int size)
+{
+    if (!out || size <= 0)
+        return 0;
+    out[0] = '\0';
+    if (!block || !block->languageLibrary)
+        return 0;
+    return LoadString((HINSTANCE)block->languageLibrary, id, out, size);
+}
+
+int dir_error(HWND window, int id, const char *name)
+{
+    return g_routes.message(window, id, name, MB_ICONSTOP);
+}
+
+void dir_status(HWND window, int id, const char *name) { g_routes.status(window, id, name); }
+
+int dir_connected(const TtyInfo *tty) { return tty && tty->online ? 1 : 0; }
+
+int directory_start_copy(HWND window, const char *commandLine)
+{
+    return g_routes.startCopy(window, commandLine);
+}
+
+void dir_read_list_colours(SettingsBlock *block)
+{
+    char text[SETTINGS_TEXT_MAX];
+    const char *file = block->settingsFile;
+    block->directoryListForeground = settings_read_string(DIRECTORY_SECTION, "ForegroundColor", "", text, sizeof text, file)
+                                         ? settings_parse_colour(text)
+                                         : DIR_LIST_FG_DEFAULT;
+    block->directoryListBackground = settings_read_string(DIRECTORY_SECTION, "BackgroundColor", "", text, sizeof text, file)
+                                         ? settings_parse_colour(text)
+                                         : DIR_LIST_BG_DEFAULT;
+}
