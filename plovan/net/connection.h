@@ -62,6 +62,7 @@ typedef struct NetProcess {
     int lastSocketError;
     int sendAbort; /* a transfer abandons its send at the next idle second */
     FILE *traceFile; /* what crosses the line is dumped here; null: none */
+    int rloginPort;  /* the port that means rlogin; 0: 513 (a test may run its own server) */
 } NetProcess;
 
 NetProcess *net_process(void);

@@ -33,14 +33,15 @@ int takeSocksReply(HWND window, TtyInfo *tty, const BYTE *data, int length)
 
 // rlogin: past the server's zero byte the stream is the session as it is
 // (no telnet commands in it); a refusal is the server's text.
-void rloginData(HWND window, TtyInfo *tty, const BYTE *data, int length)
+void rloginData(TtyInfo *tty, const BYTE *data, int length)
 {
     NetConnection *c = net_connection(tty);
     int from = rloginReceive(&c->rlogin, data, length);
     if (c->rlogin.phase == RLOGIN_REFUSED)
         from = 1;
-    if (from < length)
-        terminalOutput(window, data + from, length - from);
+    TelnetSink &sink = c->telnet.sink;
+    if (from < length && sink.toTerminal)
+        sink.toTerminal(sink.context, data + from, length - from);
 }
 
 void onDataArrived(HWND window, TtyInfo *tty)
@@ -69,7 +70,7 @@ void onDataArrived(HWND window, TtyInfo *tty)
         return;
     }
     if (tty->rlogin_mode)
-        rloginData(window, tty, block + from, n - from);
+        rloginData(tty, block + from, n - from);
     else
         telnetReceive(t, block + from, n - from);
     net_dispatch_all();

@@ -280,7 +280,8 @@ SOCKET connectSocket(TtyInfo *tty, const char *hostName, const char *hostAddress
         return INVALID_SOCKET;
     }
     tty->rlogin_mode = 0;
-    if (port == RLOGIN_PORT) {
+    const int rloginPort = net_process()->rloginPort ? net_process()->rloginPort : RLOGIN_PORT;
+    if (port == rloginPort) {
         tty->rlogin_mode = 1;
         int error = 0;
         if (rloginBindLocalPort(t, tty->telnet_socket, &error) < 0) {

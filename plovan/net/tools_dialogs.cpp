@@ -31,11 +31,13 @@ struct DialogRecord {
 
 DialogRecord *recordOf(HWND dialog) { return reinterpret_cast<DialogRecord *>(GetWindowLong(dialog, DWL_USER)); }
 
-void setStatus(HWND dialog, int id)
+// The dialog's own status line, from the language library.
+void setStatus(HWND dialog, TtyInfo *tty, int id)
 {
     char text[256] = "";
-    if (id)
-        shell_string(GetParent(dialog), id, text, sizeof text);
+    SettingsBlock *settings = net_settings(tty);
+    if (id && settings && settings->languageLibrary)
+        LoadString(reinterpret_cast<HINSTANCE>(settings->languageLibrary), (UINT)id, text, sizeof text);
     SetDlgItemText(dialog, IDC_NET_STATUS, text);
 }
 
@@ -408,7 +410,7 @@ int fingerQuery(HWND dialog, TtyInfo *tty, const char *query)
 {
     const char *at = strchr(query, '@');
     if (!at) {
-        setStatus(dialog, STATUS_FINGER_FORM);
+        setStatus(dialog, tty, STATUS_FINGER_FORM);
         return 0;
     }
     char user[NET_NAME_MAX];
@@ -420,7 +422,7 @@ int fingerQuery(HWND dialog, TtyInfo *tty, const char *query)
         if (!net_table())
             return 0;
     }
-    setStatus(dialog, STATUS_FINGER_QUERYING);
+    setStatus(dialog, tty, STATUS_FINGER_QUERYING);
     finger(tty, dialog, user, host);
     return 1;
 }
@@ -436,18 +438,18 @@ int finger(TtyInfo *tty, HWND dialog, const char *user, const char *host)
     snprintf(name, sizeof name, "%s", host);
     const bool dotted = isDotted(host);
     if (!resolveHost(tty, &to, dotted ? nullptr : name, dotted ? host : "", nullptr, 0)) {
-        setStatus(dialog, STATUS_FINGER_NO_HOST);
+        setStatus(dialog, tty, STATUS_FINGER_NO_HOST);
         return -1;
     }
     SOCKET s = t->socket(AF_INET, SOCK_STREAM, 0);
     if (s == INVALID_SOCKET) {
-        setStatus(dialog, STATUS_FINGER_NO_SOCKET);
+        setStatus(dialog, tty, STATUS_FINGER_NO_SOCKET);
         return -2;
     }
     to.sin_port = net_from_host16(uint16_t(fingerPort.port));
     if (connectWithTimeout(tty, s, &to, sizeof to) != 1) {
         net_status_clear(GetParent(dialog));
-        setStatus(dialog, STATUS_FINGER_FAILED);
+        setStatus(dialog, tty, STATUS_FINGER_FAILED);
         t->closesocket(s);
         return -3;
     }
@@ -458,30 +460,30 @@ int finger(TtyInfo *tty, HWND dialog, const char *user, const char *host)
     if (!block) {
         if (handle)
             GlobalFree(handle);
-        setStatus(dialog, MSG_NO_MEMORY);
+        setStatus(dialog, tty, MSG_NO_MEMORY);
         t->closesocket(s);
         return -4;
     }
     int total = 0;
     if (netSendAll(s, reinterpret_cast<const BYTE *>(request), length, NET_SEND_SECONDS) < length) {
-        setStatus(dialog, STATUS_FINGER_NOT_SENT);
+        setStatus(dialog, tty, STATUS_FINGER_NOT_SENT);
     } else {
         BYTE piece[FINGER_PIECE];
         int n;
         while ((n = netReceive(s, piece, sizeof piece, NET_SEND_SECONDS)) > 0) {
             total += n;
-            setStatus(dialog, STATUS_FINGER_RECEIVING);
+            setStatus(dialog, tty, STATUS_FINGER_RECEIVING);
             int added = appendPiece(block, (int)strlen(block), piece, n);
             total += added - n;
             if (total > FINGER_RESULT_LIMIT) {
-                setStatus(dialog, STATUS_FINGER_TOO_LONG);
+                setStatus(dialog, tty, STATUS_FINGER_TOO_LONG);
                 break;
             }
         }
         if (total != 0)
             SetDlgItemText(dialog, IDC_FINGER_RESULT, block);
         if (total < FINGER_RESULT_LIMIT)
-            setStatus(dialog, 0);
+            setStatus(dialog, tty, 0);
     }
     GlobalUnlock(handle);
     GlobalFree(handle);
