@@ -346,6 +346,16 @@ void directory_disconnect(HWND window)
     close_connection(window, tty, b, 0);
 }
 
+void directory_connection_lost(HWND window)
+{
+    TtyInfo *tty = nullptr;
+    SettingsBlock *b = nullptr;
+    if (!dir_blocks(window, &tty, &b))
+        return;
+    if (tty->online || b->connecting || b->networkConnecting)
+        close_connection(window, tty, b, 0);
+}
+
 void directory_close_for_exit(HWND window)
 {
     TtyInfo *tty = nullptr;

@@ -21,8 +21,12 @@ WIN_BEGIN_DECLS
 int directory_open(HWND window);
 /* Command 305 (and 10000 while offline). */
 void directory_connect(HWND window);
-/* Command 10001. */
+/* Command 10001: refused (message 3126) while the entry's QUICK has bit 2
+ * set. */
 void directory_disconnect(HWND window);
+/* The line or socket went away: the same close without that refusal, since
+ * there is nothing left to keep open. */
+void directory_connection_lost(HWND window);
 /* Shut-down: abandons a pending open, else closes an open connection. */
 void directory_close_for_exit(HWND window);
 /* Command 347 (newCopy 0) and 15001 (newCopy 1: a new copy when online). */

@@ -136,6 +136,12 @@ TEST_F(DirectoryConnect, QuickBitsRefuseTheDisconnectOrCloseAfterIt)
     EXPECT_EQ(record().messages, (std::vector<int>{MSG_QUICK_REFUSES}));
     EXPECT_EQ(tty->online, 1);
 
+    // A lost line is closed all the same.
+    directory_connection_lost(window);
+    EXPECT_EQ(tty->online, 0);
+    EXPECT_EQ(record().messages.size(), 1u);
+
+    directory_connect(window);
     block->quick = QUICK_CLOSE_AFTER;
     directory_disconnect(window);
     EXPECT_EQ(tty->online, 0);
