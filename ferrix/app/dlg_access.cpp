@@ -78,7 +78,10 @@ BOOL CALLBACK access_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
     switch (msg) {
     case WM_INITDIALOG:
         init(dlg, a);
-        return TRUE;
+        // An auto radio button that takes the focus is checked, as in
+        // Windows: the focus goes to the one that is checked already.
+        SetFocus(GetDlgItem(dlg, mode_button(a.settings.access)));
+        return FALSE;
     case WM_COMMAND:
         if (LOWORD(wp) == IDOK) {
             save(dlg, a);
