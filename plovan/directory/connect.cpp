@@ -22,6 +22,8 @@ namespace {
 #define QUICK_CLOSE_MS 2000
 #define WATCHED_PROGRAM_MS 800
 #define CMD_TRACE_TOGGLE 12501
+#define KEY_STATES 256
+#define KEY_TOGGLED 0x01
 
 // Where the connect sequence goes: the entry itself or the firewall.
 struct Target {
@@ -198,6 +200,18 @@ int dial_entry(HWND window, TtyInfo *tty, SettingsBlock *b)
     return serial_dial(window, tty->dialString);
 }
 
+// Num Lock back to what it was when the connection was made.
+void restore_num_lock(const SettingsBlock *b)
+{
+    BYTE keys[KEY_STATES];
+    GetKeyboardState(keys);
+    BYTE want = b->numLockAtConnect ? KEY_TOGGLED : 0;
+    if ((keys[VK_NUMLOCK] & KEY_TOGGLED) == want)
+        return;
+    keys[VK_NUMLOCK] = (BYTE)((keys[VK_NUMLOCK] & ~KEY_TOGGLED) | want);
+    SetKeyboardState(keys);
+}
+
 // The disconnect's steps after the refusal check; forExit skips the quick
 // close and the logo.
 void close_connection(HWND window, TtyInfo *tty, SettingsBlock *b, int forExit)
@@ -217,6 +231,7 @@ void close_connection(HWND window, TtyInfo *tty, SettingsBlock *b, int forExit)
         return;
     }
     close_transport(window, tty, b, 1);
+    restore_num_lock(b);
     directory_routes()->connectedPicture(window, 0);
     if (!forExit && (b->quick & QUICK_CLOSE_AFTER)) {
         b->commandsDisabled = 1;

@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bars/bars.h"
 #include "keyboard/colours.h"
 #include "qrxvideo.h"
 
 namespace {
+
+#define BUTTON_BAR_RELOAD 1
 
 struct PhoneDir {
     HWND window;
@@ -523,6 +526,8 @@ int directory_open(HWND window)
         return DIRECTORY_CANCELLED;
     if (std::strcmp(before, block->currentEntry) != 0) {
         directory_routes()->applyDisplay(window);
+        loadButtonBar(window, BUTTON_BAR_RELOAD);
+        bars_layout(window);
     } else if (result != DIRECTORY_CANCELLED) {
         settings_load_entry(block, GetSystemMetrics(SM_CXSCREEN), tty->dpi_y > 0 ? tty->dpi_y : 96);
         directory_routes()->applyDisplay(window);

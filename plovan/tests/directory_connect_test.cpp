@@ -50,12 +50,21 @@ TEST_F(DirectoryConnect, LocalNetGoesOnlineWithoutATransport)
 
     EXPECT_EQ(block->logoPicture.logoShown, 0);
 
+    // Num Lock switched on while connected goes back to how it was.
+    const int numLockBefore = GetKeyState(VK_NUMLOCK) & 1;
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_NUMLOCK] ^= 1;
+    SetKeyboardState(keys);
+    ASSERT_NE(GetKeyState(VK_NUMLOCK) & 1, numLockBefore);
+
     block->logoOnDisconnect = 1;
     directory_disconnect(window);
     EXPECT_EQ(tty->online, 0);
     EXPECT_EQ(record().pictures.back(), 0);
     EXPECT_EQ(block->commandsDisabled, 0);
     EXPECT_EQ(block->logoPicture.logoShown, 1);
+    EXPECT_EQ(GetKeyState(VK_NUMLOCK) & 1, numLockBefore);
 }
 
 TEST_F(DirectoryConnect, AnEmptyEntryOpensTheDirectoryInstead)
