@@ -40,6 +40,10 @@ HWND shell_create_main_window(HINSTANCE instance, int showState)
     p->mainWindow = window;
     if (!window || p->shuttingDown)
         return window;
+    // A copy that start-up refused closes again without being seen.
+    SettingsBlock *block = shell_settings(window);
+    if (block && block->closeWithoutAsking)
+        return window;
     ShowWindow(window, show_state(showState, p->commandLineText));
     UpdateWindow(window);
     return window;

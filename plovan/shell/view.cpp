@@ -301,6 +301,7 @@ void shell_display_from_entry(HWND window)
         emu->notify_hwnd = window;
         SETEMULATORDEFAULTS(tty, tty->default_attr, tty->rows, tty->cols, tty->scrollback_lines);
         SETEMULATORMODE(emu, tty->emulation);
+        CLEARTHESCREEN(tty);
     }
 }
 
