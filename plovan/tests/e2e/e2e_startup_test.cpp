@@ -134,3 +134,17 @@ TEST_F(E2E, ReadOnlySettingsAreNeverWrittenAndTheCommandLineHostStillConnects)
     EXPECT_EQ(p.quit(), 0) << p.log();
     EXPECT_EQ(file_bytes(ini()), before) << "a read-only settings file changed";
 }
+
+TEST_F(E2E, CloseCommandEndsWithoutAskingWhileOnline)
+{
+    e2e::write_settings(ini());
+    Plovan p;
+    HWND m = start(p);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(title_becomes(p, m, "LocalNet"));
+    ASSERT_TRUE(p.command(305)); // connect: LocalNet goes online at once
+    ASSERT_TRUE(p.settle(m));
+    ASSERT_TRUE(p.command(10017));
+    EXPECT_EQ(p.wait_exit(), 0) << "still running: " << (p.window("#32770") ? "a box asks" : "no box") << "\n"
+                                << p.log();
+}

@@ -31,7 +31,7 @@ namespace e2e {
 namespace {
 
 const int TERM_GRACE_MS = 1500;
-const int QUIT_COMMAND = 10017;
+const int STR_CAPTION = 3016; // the caption of the program's message boxes
 const int LOG_NAME_MAX = 64;
 
 std::string trim(const std::string &s)
@@ -403,8 +403,17 @@ int Plovan::quit(int ms)
 {
     if (wait_exit(0) >= 0)
         return status_;
-    command(QUIT_COMMAND);
-    return wait_exit(ms);
+    HWND m = window("PlovanClass");
+    if (!m || !post(m, WM_CLOSE, 0, 0))
+        return wait_exit(ms);
+    wait_until(
+        [&] {
+            if (HWND box = window("#32770", lang_string(STR_CAPTION)))
+                click(box, IDYES);
+            return wait_exit(0) >= 0;
+        },
+        ms);
+    return status_;
 }
 
 void Plovan::kill_all()

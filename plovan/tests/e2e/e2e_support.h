@@ -133,7 +133,9 @@ public:
     // Round trip through the message loop: everything posted before it ran.
     bool settle(HWND hwnd);
 
-    // Ends it as the user would (command 10017) and waits; the exit status.
+    // Ends it as the user would with the window's close box, answering
+    // "yes" when asked whether to close a connection, and waits; the exit
+    // status, -1 when it still runs.
     int quit(int ms = STEP_MS);
     // SIGKILL to the whole group.
     void kill_all();
