@@ -331,7 +331,8 @@ void directory_connect(HWND window)
     UpdateWindow(window);
 
     if (!directory_connect_sequence(window, tty, b)) {
-        dir_status(window, STATUS_CLEAR, nullptr);
+        // The failure's own status text stays: cleared, the failed connect
+        // would look like nothing happened.
         directory_routes()->connectedPicture(window, 0);
         return;
     }

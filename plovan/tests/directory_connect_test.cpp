@@ -87,7 +87,8 @@ TEST_F(DirectoryConnect, NetworkEntryOpensItsHostAndPortAndFailuresCloseAgain)
     EXPECT_EQ(record().messages, (std::vector<int>{MSG_NETWORK_SETUP_FAILED}));
     EXPECT_EQ(tty->online, 0);
     EXPECT_EQ(block->connecting, 0);
-    EXPECT_EQ(record().statuses, (std::vector<int>{STATUS_CONNECTING, STATUS_CONNECT_FAILED, STATUS_CLEAR}));
+    // The failure stays readable in the status pane.
+    EXPECT_EQ(record().statuses, (std::vector<int>{STATUS_CONNECTING, STATUS_CONNECT_FAILED}));
 
     record() = Record();
     record().openResult = 0; // failed and shown by the network layer
@@ -165,7 +166,7 @@ TEST_F(DirectoryConnect, SerialEntryDialsAndFailsWithoutAPort)
     entry("Dial Up");
     directory_connect(window); // the serial line is not built: it does not open
     EXPECT_EQ(tty->online, 0);
-    EXPECT_EQ(record().statuses.back(), STATUS_CLEAR);
+    EXPECT_EQ(record().statuses.back(), STATUS_CONNECT_FAILED);
     entry("Modem Test");
     block->entryUseTapi = 1;
     directory_connect(window);
