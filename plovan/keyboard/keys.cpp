@@ -117,8 +117,11 @@ void named_key(HWND window, const Blocks &b, int key, int extended, const Mods &
     if (send_host_key(window, b, key, m))
         return;
     if (m.alt) {
+        // The Alt alternative itself, whatever the keypad's mode.
+        KeyState s = key_state(b, m, KEY_KIND_PLAIN);
+        s.numeric = 0;
         if (is_function_key(key))
-            send_lookup(window, b, key, key_state(b, m, KEY_KIND_PLAIN), 0);
+            send_lookup(window, b, key, s, 0);
         return;
     }
     int code = key;
