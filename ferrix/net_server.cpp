@@ -205,6 +205,10 @@ void on_accept(NetServer *s)
     c->server = s;
     c->control = a;
     s->clients[a] = std::move(client);
+    // Replies go out at once: with Nagle's rule a reply that follows another
+    // (226 after 150) waits for the client's delayed acknowledgement.
+    BOOL on = TRUE;
+    setsockopt(a, IPPROTO_TCP, TCP_NODELAY, (const char *)&on, sizeof on);
     Sink sink{c, c_send, c_open_data, c_data_send, c_close_data, c_close_control, c_log, c_string};
     WSAAsyncSelect(a, s->hwnd, kMsgControl, FD_READ | FD_CLOSE);
     clients_changed(s);
