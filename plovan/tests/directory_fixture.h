@@ -14,6 +14,7 @@
 #include "directory/directory.h"
 #include "dlg_driver.h"
 #include "english_support.h"
+#include "net/connection.h"
 #include "script/script.h"
 #include "shell/shell.h"
 #include "testsupport.h"
@@ -112,8 +113,10 @@ protected:
     void TearDown() override
     {
         directory_routes_reset();
-        if (window)
+        if (window) {
+            net_release(window); // as the program's shut-down does
             DestroyWindow(window);
+        }
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         }
