@@ -46,7 +46,13 @@ inline void answer_boxes(HWND, UINT, UINT, DWORD)
     PostMessage(box, WM_COMMAND, IDOK, 0);
 }
 
-inline LRESULT CALLBACK main_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+// The emulator's notifications reach the dispatcher as in the program.
+inline LRESULT CALLBACK main_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_COMMAND && shell_dispatch(w, (int)LOWORD(wp), lp))
+        return 0;
+    return DefWindowProc(w, m, wp, lp);
+}
 
 inline void pump()
 {

@@ -1,0 +1,212 @@
+// The dispatcher and its handlers: unknown numbers, the disabled state, the
+// emulator's requests, the host's commands, copy and paste.
+#include "commands_fixture.h"
+
+#include "shell/commands_parts.h"
+
+using cmdtest::CommandsTest;
+using cmdtest::sink;
+
+namespace {
+
+int posted(HWND window, UINT message, WPARAM *wParam = nullptr)
+{
+    MSG msg;
+    if (!PeekMessage(&msg, window, message, message, PM_REMOVE))
+        return 0;
+    if (wParam)
+        *wParam = msg.wParam;
+    return 1;
+}
+
+} // namespace
+
+TEST_F(CommandsTest, UnknownNumbersGoToTheDefaultHandling)
+{
+    const int unknown[] = {0, 1, 899, 919, 950, 10004, 10016, 11003, 11009, 12008, 15005, 15550, 16001, 17005, 17030,
+                           65535};
+    for (int command : unknown)
+        EXPECT_EQ(shell_dispatch(window, command, 0), 0) << command;
+    EXPECT_EQ(shell_dispatch(window, CMD_CLEAR_STATUS, 0), 1);
+}
+
+TEST_F(CommandsTest, CloseIsPostedAndDisabledCommandsDoNothing)
+{
+    block->commandsDisabled = 1;
+    CallWindowProc(PLOVANPROC, window, WM_COMMAND, CMD_CLOSE, 0);
+    EXPECT_FALSE(posted(window, WM_CLOSE));
+    block->commandsDisabled = 0;
+    CallWindowProc(PLOVANPROC, window, WM_COMMAND, CMD_CLOSE, 0);
+    EXPECT_TRUE(posted(window, WM_CLOSE));
+}
+
+TEST_F(CommandsTest, EmulatorRepliesAreSentOnlyFromTheEmulatorsBuffer)
+{
+    output("\x1b[5n"); // device status report: the emulator answers through 921
+    EXPECT_EQ(sink().network, "\x1b[0n");
+    sink().network.clear();
+    static const char elsewhere[] = "not the emulator's";
+    EXPECT_EQ(shell_dispatch(window, 921, (LPARAM)elsewhere), 1);
+    EXPECT_EQ(shell_dispatch(window, 921, (LPARAM)0x1234), 1);
+    EXPECT_TRUE(sink().network.empty());
+}
+
+TEST_F(CommandsTest, HostProgramRequestsNeedApe)
+{
+    TempDir dir;
+    const std::string marker = dir.file("ran");
+    const std::string text = "touch " + marker;
+    std::memcpy(emu->osc_text, text.data(), text.size());
+    emu->osc_len = (SHORT)text.size();
+    block->ape = 0;
+    for (int code : {1, 9}) {
+        sink().boxes.clear();
+        EXPECT_EQ(shell_dispatch(window, 932, code), 1);
+        ASSERT_EQ(sink().boxes.size(), 1u) << code;
+        char expected[256];
+        LoadString(english::library(), 3159, expected, sizeof expected);
+        EXPECT_EQ(sink().boxes[0], expected);
+    }
+    cmdtest::pump();
+    EXPECT_NE(access(marker.c_str(), F_OK), 0);
+    // Allowed, code 9 runs it and waits for it.
+    block->ape = 1;
+    sink().boxes.clear();
+    EXPECT_EQ(shell_dispatch(window, 932, 9), 1);
+    EXPECT_TRUE(sink().boxes.empty());
+    EXPECT_EQ(access(marker.c_str(), F_OK), 0);
+}
+
+TEST_F(CommandsTest, HostDirectoriesAndTitle)
+{
+    block->ape = 1;
+    const std::string folder = "/tmp/downloads";
+    std::memcpy(emu->osc_text, folder.data(), folder.size());
+    emu->osc_len = (SHORT)folder.size();
+    shell_dispatch(window, 932, 6);
+    EXPECT_STREQ(block->download, "/tmp/downloads");
+    output("\x1b]2;Remote title\x07");
+    char title[64] = "";
+    GetWindowText(window, title, sizeof title);
+    EXPECT_STREQ(title, "Remote title");
+}
+
+TEST_F(CommandsTest, KeypadNotificationsSetTheKeypadMode)
+{
+    output("\x1b=");
+    EXPECT_EQ(block->keypadApplication, 1);
+    output("\x1b>");
+    EXPECT_EQ(block->keypadApplication, 0);
+}
+
+TEST_F(CommandsTest, ClearHistoryKeepsNoMoreLinesThanTheCursorRow)
+{
+    for (int i = 0; i < 60; i++)
+        output("line\r\n");
+    ASSERT_GT(emu->history_count, 30);
+    shell_dispatch(window, 11012, 0);
+    EXPECT_LE(emu->history_count, emu->cursor_row);
+}
+
+// ---- Paste -----------------------------------------------------------------
+
+struct PasteCase {
+    int newLine;
+    const char *sent;
+};
+
+class Paste : public CommandsTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(Paste, LineEndsFollowNewline)
+{
+    block->newLine = GetParam().newLine;
+    set_clipboard("one\r\ntwo\r\n");
+    EXPECT_EQ(shell_dispatch(window, CMD_PASTE, 0), 1);
+    EXPECT_EQ(sink().network, GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Newline, Paste,
+                         ::testing::Values(PasteCase{0, "one\rtwo\r"}, PasteCase{1, "one\r\ntwo\r\n"},
+                                           PasteCase{2, "one\ntwo\n"}));
+
+TEST_F(CommandsTest, PasteIntoLocalNetShowsTheLines)
+{
+    std::strcpy(block->currentEntry, "LocalNet");
+    set_clipboard("ab\r\ncd");
+    shell_dispatch(window, CMD_PASTE, 0);
+    EXPECT_EQ(sink().terminal, "ab\r\ncd");
+    EXPECT_TRUE(sink().network.empty());
+}
+
+// ---- Copy ------------------------------------------------------------------
+
+namespace {
+
+void select_cells(TtyInfo *tty, int row, int first, int count)
+{
+    for (int c = first; c < first + count; c++)
+        tty->attrs[SCREEN_INDEX(row, c)] |= ATTR_SELECTED;
+}
+
+} // namespace
+
+TEST_F(CommandsTest, CopyTakesTheSelectedCellsLineByLine)
+{
+    output("hello world\r\nline two   \r\n\r\nlast");
+    select_cells(tty, 0, 6, 5);  // "world"
+    select_cells(tty, 1, 0, 11); // "line two" and its blanks
+    select_cells(tty, 2, 0, 1);  // the empty row inside the selection
+    select_cells(tty, 3, 0, 4);
+    ASSERT_EQ(shell_dispatch(window, CMD_COPY, 0), 1);
+    EXPECT_EQ(clipboard_text(), "world\r\nline two\r\n\r\nlast");
+    // The highlight is gone afterwards.
+    for (int row = 0; row < 4; row++)
+        EXPECT_FALSE(tty->attrs[SCREEN_INDEX(row, 0)] & ATTR_SELECTED) << row;
+    // And pasting it back sends what was copied.
+    block->newLine = 1;
+    shell_dispatch(window, CMD_PASTE, 0);
+    EXPECT_EQ(sink().network, "world\r\nline two\r\n\r\nlast");
+}
+
+TEST_F(CommandsTest, CopyTakesHistoryLinesFirst)
+{
+    output("old line\r\n");
+    for (int i = 0; i < 30; i++)
+        output("\r\n");
+    output("new");
+    ASSERT_GT(emu->history_count, 0);
+    HistoryLine *oldest = GETSCREENLINEFROMY(emu, 0);
+    ASSERT_NE(oldest, nullptr);
+    for (int c = 0; c < 3; c++)
+        oldest->attrs[c] |= ATTR_SELECTED;
+    select_cells(tty, emu->cursor_row, 0, 3);
+    shell_dispatch(window, CMD_COPY, 0);
+    EXPECT_EQ(clipboard_text(), "old\r\nnew");
+}
+
+TEST_F(CommandsTest, CopyWithoutSelectionLeavesTheClipboard)
+{
+    set_clipboard("kept");
+    output("text");
+    shell_dispatch(window, CMD_COPY, 0);
+    EXPECT_EQ(clipboard_text(), "kept");
+}
+
+TEST_F(CommandsTest, KeyboardMarkingEndsWithCopy)
+{
+    output("abc\r\ndef");
+    const int row = emu->cursor_row, col = emu->cursor_col;
+    shell_dispatch(window, CMD_KEYBOARD_MARK, 0);
+    EXPECT_EQ(emu->cursor_row, 0);
+    EXPECT_EQ(emu->cursor_col, 0);
+    cmdtest::set_modifiers(0, 1, 0);
+    key(VK_RIGHT, 1, 77, 1);
+    key(VK_RIGHT, 1, 77, 1);
+    cmdtest::set_modifiers(0, 0, 0);
+    EXPECT_TRUE(sink().network.empty()) << "marking keys go to the selection";
+    shell_dispatch(window, CMD_COPY, 0);
+    EXPECT_EQ(clipboard_text(), "ab");
+    EXPECT_EQ(emu->cursor_row, row);
+    EXPECT_EQ(emu->cursor_col, col);
+    EXPECT_EQ(block->keyboardMarking, 0);
+}
