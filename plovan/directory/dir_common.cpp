@@ -38,19 +38,19 @@ int start_copy(HWND window, const char *commandLine)
     char program[SETTINGS_PATH_MAX];
     if (GetModuleFileName(nullptr, program, sizeof program) <= 0)
         return 0;
-    // The counted command line of the loader holds at most 255 bytes; a
-    // longer one is refused rather than cut into another entry's name.
-    size_t length = commandLine ? std::strlen(commandLine) : 0;
-    if (length > 254)
+    SettingsBlock *block = nullptr;
+    dir_blocks(window, nullptr, &block);
+    // The loader's counted command line holds at most 255 bytes; a longer
+    // one is refused rather than cut into another entry's name.
+    char counted[COPY_LINE_MAX + 2];
+    int length = directory_copy_line(block ? block->settingsFile : nullptr, commandLine, counted + 1,
+                                     COPY_LINE_MAX + 1);
+    if (length < 0)
         return 0;
-    char counted[257];
     counted[0] = (char)length;
-    std::memcpy(counted + 1, commandLine ? commandLine : "", length);
-    counted[length + 1] = '\0';
     WORD show[2] = {2, SW_SHOWNORMAL};
     LOADPARMS parms = {0, counted, show, nullptr};
     HINSTANCE started = LoadModule(program, &parms);
-    (void)window;
     return (UINT_PTR)started > 31 ? 1 : 0;
 }
 

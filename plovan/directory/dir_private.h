@@ -155,6 +155,13 @@ int directory_list_key_sets(const char *text, DirNameProc proc, void *context);
  * read. */
 char *dir_read_text(const char *path);
 
+/* The command line of another copy: the settings file this copy uses goes
+ * first as "-i", so that the copy finds the same entries (left out when
+ * the command line could not carry it). Returns the length, or -1 when it
+ * does not fit size. */
+#define COPY_LINE_MAX 255
+int directory_copy_line(const char *settingsFile, const char *commandLine, char *out, int size);
+
 /* A phone book line split: the display text is the first 54 characters,
  * the host the rest from the 55th on, after trailing blanks and CRs are
  * dropped. */

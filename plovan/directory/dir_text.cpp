@@ -3,6 +3,7 @@
 #include "directory/dir_private.h"
 #include "directory/directory.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -161,4 +162,25 @@ int dir_emulation_string(int code)
         if (e.code == code)
             return e.string;
     return 0;
+}
+
+int directory_copy_line(const char *settingsFile, const char *commandLine, char *out, int size)
+{
+    if (!out || size <= 0)
+        return -1;
+    out[0] = '\0';
+    std::string line;
+    std::string file = settingsFile ? settingsFile : "";
+    std::string lower = file;
+    for (char &c : lower)
+        c = (char)std::tolower((unsigned char)c);
+    // A quote cannot be passed inside the value, and ".sh" anywhere would
+    // make the whole line a connection file's name.
+    if (!file.empty() && file.find('"') == std::string::npos && lower.find(".sh") == std::string::npos)
+        line = "-i \"" + file + "\" ";
+    line += commandLine ? commandLine : "";
+    if ((int)line.size() >= size)
+        return -1;
+    std::memcpy(out, line.c_str(), line.size() + 1);
+    return (int)line.size();
 }

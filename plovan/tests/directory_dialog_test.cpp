@@ -343,4 +343,24 @@ TEST(DirectoryEmulations, EveryOfferedCodeHasItsName)
         EXPECT_NE(dir_emulation_string(dir_emulation_code(i)), 0);
 }
 
+TEST(DirectoryCopyLine, TheSettingsFileGoesFirstWhenTheLineCanCarryIt)
+{
+    struct {
+        const char *file, *line, *expected;
+    } cases[] = {
+        {"/home/u/plovan.ini", "\"Long Name\"", "-i \"/home/u/plovan.ini\" \"Long Name\""},
+        {"/home/u/plovan.ini", "-c", "-i \"/home/u/plovan.ini\" -c"}, // before -c, which takes a value
+        {"/home/u/.Shell/plovan.ini", "host", "host"},                 // would read as a connection file
+        {"/odd\"name.ini", "host", "host"},
+        {"", "host -q", "host -q"},
+    };
+    for (const auto &c : cases) {
+        char out[COPY_LINE_MAX + 1];
+        EXPECT_GE(directory_copy_line(c.file, c.line, out, sizeof out), 0);
+        EXPECT_STREQ(out, c.expected) << c.file;
+    }
+    char small[16];
+    EXPECT_EQ(directory_copy_line("/home/u/plovan.ini", "host", small, sizeof small), -1);
+}
+
 } // namespace
