@@ -330,3 +330,59 @@ TEST(Program, ConnectionsDialogDisconnects)
 }
 
 } // namespace
+
+namespace {
+
+size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+TEST(Program, FindReplaceAndLogFileChoice)
+{
+    Program p;
+    ASSERT_TRUE(p.start());
+    expect_scenario(p, "session");
+    std::string before, after;
+    ASSERT_EQ(wctl({"text", "ftpdClass", "1"}, &before), 0);
+    size_t bobs = count_of(before, "bob");
+    ASSERT_GT(bobs, 0u);
+    // Replace all with a text that holds the search text: one pass, it ends.
+    ASSERT_EQ(wctl({"command", "ftpdClass", "25208"}), 0);
+    ASSERT_TRUE(wait_window("title=Replace"));
+    EXPECT_EQ(wctl({"settext", "title=Replace", "1152", "bob"}), 0);
+    EXPECT_EQ(wctl({"settext", "title=Replace", "1153", "bobby"}), 0);
+    shot("title=Replace", "ferrix_replace.png");
+    EXPECT_EQ(wctl({"click", "title=Replace", "1025"}), 0);
+    ASSERT_TRUE(eventually([&] {
+        return wctl({"text", "ftpdClass", "1"}, &after) == 0 && count_of(after, "bobby") == bobs;
+    })) << after;
+    EXPECT_EQ(count_of(after, "bob"), bobs);
+    EXPECT_EQ(wctl({"click", "title=Replace", "2"}), 0);
+    // A text that is not there: message 3805.
+    ASSERT_EQ(wctl({"command", "ftpdClass", "25206"}), 0);
+    ASSERT_TRUE(wait_window("title=Find"));
+    EXPECT_EQ(wctl({"settext", "title=Find", "1152", "no such text"}), 0);
+    EXPECT_EQ(wctl({"click", "title=Find", "1"}), 0);
+    std::string box, said;
+    ASSERT_TRUE(eventually([&] { return !(box = find_handle("#32770", "Ferrix")).empty(); }));
+    EXPECT_EQ(wctl({"text", box, "0xFFFF"}, &said), 0);
+    EXPECT_EQ(said, "The text was not found.");
+    EXPECT_EQ(wctl({"click", box, "1"}), 0);
+    EXPECT_EQ(wctl({"click", "title=Find", "2"}), 0);
+    // A log file chosen now is used from the next start and kept at exit.
+    std::string chosen = p.tree.root + "/other.txt";
+    ASSERT_EQ(wctl({"command", "ftpdClass", "25114"}), 0);
+    ASSERT_TRUE(wait_window("title=Log File"));
+    EXPECT_EQ(wctl({"settext", "title=Log File", "1152", chosen}), 0);
+    EXPECT_EQ(wctl({"click", "title=Log File", "1"}), 0);
+    ASSERT_TRUE(eventually([&] { return wctl({"text", "title=Log File"}) != 0; }));
+    EXPECT_EQ(p.stop(), 0);
+    EXPECT_EQ(profile(p, "FTP", "Log File"), chosen);
+    EXPECT_NE(p.log().find("Log ended: "), std::string::npos);
+}
+
+} // namespace
