@@ -1,0 +1,228 @@
+// Other programs: the loader's result rules, the telnet-link handler's
+// desktop entry, and the window list of copies.
+#include "commands_fixture.h"
+
+#include "desktop/copies.h"
+#include "desktop/programs.h"
+#include "shell/commands_parts.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+using cmdtest::CommandsTest;
+using cmdtest::sink;
+
+namespace {
+
+std::string message_text(int id)
+{
+    char text[256] = "";
+    LoadString(english::library(), (UINT)id, text, sizeof text);
+    return text;
+}
+
+// An environment variable for the length of a test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const std::string &value) : name_(name)
+    {
+        const char *old = std::getenv(name);
+        had_ = old != nullptr;
+        if (old)
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+} // namespace
+
+TEST_F(CommandsTest, LoaderResultsSayWhetherAProgramStarted)
+{
+    TempDir dir;
+    RunningProgram p;
+    // Not there: warning 3134 with the command line, and "not found".
+    EXPECT_EQ(programs_run(window, dir.file("missing").c_str(), "x", 0, SW_SHOWNORMAL, &p), 0);
+    EXPECT_EQ(p.startResult, PROGRAM_NOT_FOUND);
+    ASSERT_EQ(sink().boxes.size(), 1u);
+    EXPECT_EQ(sink().boxes[0], message_text(MSG_PROGRAM_NOT_STARTED) + "\n" + dir.file("missing") + " x");
+    // There but not a program: another failure.
+    write_file(dir.file("plain.txt"), "text\n");
+    chmod(dir.file("plain.txt").c_str(), 0600);
+    EXPECT_EQ(programs_run(window, dir.file("plain.txt").c_str(), "", 0, SW_SHOWNORMAL, &p), 0);
+    EXPECT_EQ(p.startResult, PROGRAM_FAILED);
+    // Nothing to run at all: no warning.
+    sink().boxes.clear();
+    EXPECT_EQ(programs_run(window, "", "", 0, SW_SHOWNORMAL, &p), 0);
+    EXPECT_EQ(p.startResult, PROGRAM_NOT_FOUND);
+    EXPECT_TRUE(sink().boxes.empty());
+    // A program that runs a moment: started, then no longer running.
+    ASSERT_EQ(programs_run(window, "sleep", "0.2", 0, SW_SHOWNORMAL, &p), 1);
+    EXPECT_EQ(p.startResult, PROGRAM_STARTED);
+    EXPECT_GE((UINT_PTR)p.instance, 32u);
+    EXPECT_TRUE(programs_running(&p));
+    EXPECT_TRUE(eventually([&] { return !programs_running(&p); }, 5000));
+}
+
+TEST_F(CommandsTest, ProgramPathsWithBlanksAreQuotedForTheLoader)
+{
+    TempDir dir;
+    const std::string folder = dir.file("a folder");
+    mkdir(folder.c_str(), 0700);
+    const std::string script = folder + "/tool";
+    write_file(script, "#!/bin/sh\necho \"$1\" > \"$2\"\n");
+    chmod(script.c_str(), 0700);
+    std::strcpy(block->programDirectory, (folder + "/").c_str());
+    const std::string out = dir.file("out");
+    char quoted[512];
+    ASSERT_TRUE(programs_quote(out.c_str(), quoted, sizeof quoted));
+    RunningProgram p;
+    ASSERT_EQ(programs_run(window, "tool", (std::string("\"two words\" ") + quoted).c_str(), 1, SW_SHOWNORMAL, &p), 1);
+    EXPECT_TRUE(eventually([&] { return read_file(out) == "two words\n"; }, 5000));
+}
+
+TEST(ProgramQuote, FollowsTheSplittingRules)
+{
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"plain", "plain"}, {"two words", "\"two words\""}, {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"end\\", "end\\"}, {"a b\\", "\"a b\\\\\""}, {"", "\"\""},
+    };
+    char out[64];
+    for (const auto &c : cases) {
+        ASSERT_TRUE(programs_quote(c.in, out, sizeof out)) << c.in;
+        EXPECT_STREQ(out, c.out) << c.in;
+    }
+    char tiny[4];
+    EXPECT_FALSE(programs_quote("longer text", tiny, sizeof tiny));
+}
+
+// ---- The telnet-link handler ------------------------------------------------
+
+TEST_F(CommandsTest, TelnetLinkHandlerWritesItsDesktopEntry)
+{
+    TempDir dir;
+    ScopedEnv data("XDG_DATA_HOME", dir.file("data"));
+    ScopedEnv config("XDG_CONFIG_HOME", dir.file("config"));
+    std::strcpy(block->programDirectory, "/opt/odd \"dir\" 100%/");
+    EXPECT_EQ(shell_dispatch(window, 12007, 0), 1);
+    const std::string entry = read_file(dir.file("data/applications/plovan-telnet.desktop"));
+    EXPECT_NE(entry.find("[Desktop Entry]\n"), std::string::npos) << entry;
+    // Quoted, the quote escaped, the escape's backslash doubled, % doubled;
+    // the link comes as one argument.
+    EXPECT_NE(entry.find("\nExec=\"/opt/odd \\\\\"dir\\\\\" 100%%/plovan\" %u\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/telnet;\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nName=Plovan\n"), std::string::npos) << entry;
+    EXPECT_TRUE(sink().boxes.empty()) << sink().boxes[0];
+    const std::string associations = read_file(dir.file("config/mimeapps.list"));
+    EXPECT_NE(associations.find("x-scheme-handler/telnet=plovan-telnet.desktop"), std::string::npos) << associations;
+}
+
+TEST_F(CommandsTest, TelnetLinkHandlerFailuresAreShown)
+{
+    TempDir dir;
+    ScopedEnv config("XDG_CONFIG_HOME", dir.file("config"));
+    {
+        // No xdg-mime to be found: the association cannot be set.
+        ScopedEnv data("XDG_DATA_HOME", dir.file("data"));
+        ScopedEnv path("PATH", dir.file("empty"));
+        shell_dispatch(window, 12007, 0);
+        ASSERT_EQ(sink().boxes.size(), 1u);
+        EXPECT_EQ(sink().boxes[0], message_text(3170));
+    }
+    {
+        // No folder for the entry: nothing is written.
+        write_file(dir.file("file"), "");
+        ScopedEnv data("XDG_DATA_HOME", dir.file("file"));
+        sink().boxes.clear();
+        shell_dispatch(window, 12007, 0);
+        ASSERT_EQ(sink().boxes.size(), 1u);
+        EXPECT_EQ(sink().boxes[0], message_text(3171));
+    }
+    // A line break in the path cannot be written as a desktop entry.
+    ScopedEnv data("XDG_DATA_HOME", dir.file("data2"));
+    EXPECT_EQ(commands_register_telnet_link("/opt/a\nb/", "Plovan"), TELNET_LINK_NOT_SET);
+}
+
+// ---- Copies ------------------------------------------------------------------
+
+// Windows of other test programs running at the same time stay out of the list.
+static ::testing::Environment *const kPrivateRuntime =
+    ::testing::AddGlobalTestEnvironment(new PrivateRuntimeDir("commands-programs"));
+
+TEST_F(CommandsTest, WindowListShowsTheCopiesWithThisOneChecked)
+{
+    // Two windows of the class stand for two copies; the first has our blocks.
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc = {};
+        wc.lpfnWndProc = cmdtest::main_proc;
+        wc.cbWndExtra = SHELL_WINDOW_EXTRA;
+        wc.hInstance = GetModuleHandle(nullptr);
+        wc.lpszClassName = COPIES_CLASS;
+        registered = RegisterClass(&wc) != 0;
+    }
+    ASSERT_TRUE(registered);
+    HWND self = CreateWindow(COPIES_CLASS, "Plovan - host.example", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                             nullptr, GetModuleHandle(nullptr), nullptr);
+    HWND other = CreateWindow(COPIES_CLASS, "Plain title", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                              GetModuleHandle(nullptr), nullptr);
+    ASSERT_TRUE(self && other);
+    SetWindowLong(self, 0, (LONG_PTR)tty);
+    HMENU menu = CreatePopupMenu();
+    block->windowMenu = menu;
+    block->ownTask = nullptr;
+    ASSERT_EQ(copies_relist(self, 1), 2);
+    std::vector<std::string> items;
+    for (int i = 0; i < 2; i++) {
+        char text[64] = "";
+        const UINT command = (UINT)(COPIES_COMMAND_BASE + i);
+        EXPECT_EQ(block->copyCommands[i], (int)command);
+        GetMenuString(menu, command, text, sizeof text, MF_BYCOMMAND);
+        items.push_back(text);
+        const bool checked = (GetMenuState(menu, command, MF_BYCOMMAND) & MF_CHECKED) != 0;
+        EXPECT_EQ(checked, block->copyWindows[i] == self) << text;
+    }
+    // "&n " and the part behind the first "-", its blank kept; or the title.
+    const int selfAt = block->copyWindows[0] == self ? 0 : 1;
+    EXPECT_EQ(items[(size_t)selfAt], "&" + std::to_string(selfAt + 1) + "  host.example");
+    EXPECT_EQ(items[(size_t)(1 - selfAt)], "&" + std::to_string(2 - selfAt) + " Plain title");
+    EXPECT_EQ(block->copyNumber, selfAt + 1);
+    // Listing again replaces the items.
+    copies_relist(self, 1);
+    EXPECT_EQ(GetMenuItemCount(menu), 2);
+    // Choosing an item restores an iconic copy.
+    ShowWindow(other, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(other));
+    shell_dispatch(self, block->copyCommands[1 - selfAt], 0);
+    EXPECT_FALSE(IsIconic(other));
+    // The host may ask for copies 1 to 12, and every copy is told.
+    cmdtest::pump();
+    MSG msg;
+    shell_dispatch(self, 936, 13);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_SHELL_ACTIVATE_COPY, WM_SHELL_ACTIVATE_COPY, PM_REMOVE));
+    shell_dispatch(self, 936, 2);
+    int told = 0;
+    while (PeekMessage(&msg, nullptr, WM_SHELL_ACTIVATE_COPY, WM_SHELL_ACTIVATE_COPY, PM_REMOVE)) {
+        EXPECT_EQ(msg.wParam, 2u);
+        told++;
+    }
+    EXPECT_EQ(told, 2);
+    block->windowMenu = nullptr;
+    SetWindowLong(self, 0, 0);
+    DestroyMenu(menu);
+    DestroyWindow(self);
+    DestroyWindow(other);
+}
