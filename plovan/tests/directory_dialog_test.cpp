@@ -4,6 +4,7 @@
 // dial string, the names listed, phone book lines).
 #include "directory_fixture.h"
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ TEST_F(DirectoryDialog, ListsTheEntriesAndShowsTheCurrentOne)
     entry("Bbs [one]");
     std::vector<std::string> listed, keys, emulations;
     std::string name, phone, port, phoneLabel, keyShown, emulationShown;
+    HBRUSH listBrush = nullptr, labelBrush = nullptr;
+    COLORREF listText = 0, listBack = 0, labelBack = 0;
     int result = open_with([&](HWND dlg) {
         listed = list_items(GetDlgItem(dlg, IDC_DIR_LIST));
         keys = list_items(GetDlgItem(dlg, IDC_DIR_KEYS), true);
@@ -54,6 +57,15 @@ TEST_F(DirectoryDialog, ListsTheEntriesAndShowsTheCurrentOne)
         phoneLabel = text_of(dlg, IDC_DIR_LABEL_PHONE);
         keyShown = text_of(dlg, IDC_DIR_KEYS);
         emulationShown = text_of(dlg, IDC_DIR_EMULATION);
+        HWND list = GetDlgItem(dlg, IDC_DIR_LIST);
+        HDC dc = GetDC(list);
+        listBrush = (HBRUSH)SendMessage(dlg, WM_CTLCOLOR, (WPARAM)dc, MAKELPARAM(LOWORD((UINT_PTR)list), CTLCOLOR_LISTBOX));
+        listText = GetTextColor(dc);
+        listBack = GetBkColor(dc);
+        HWND label = GetDlgItem(dlg, IDC_DIR_LABEL_PHONE);
+        labelBrush = (HBRUSH)SendMessage(dlg, WM_CTLCOLOR, (WPARAM)dc, MAKELPARAM(LOWORD((UINT_PTR)label), CTLCOLOR_STATIC));
+        labelBack = GetBkColor(dc);
+        ReleaseDC(list, dc);
         english::pump();
         EXPECT_TRUE(LayerSaveWindowPng(dlg, test_png_path("directory_dialog.png").c_str()));
         press(dlg, IDCANCEL);
@@ -70,8 +82,14 @@ TEST_F(DirectoryDialog, ListsTheEntriesAndShowsTheCurrentOne)
     EXPECT_EQ(phoneLabel, "&Host address:");
     EXPECT_EQ(keyShown, "WYSE");
     EXPECT_EQ(emulationShown, "VT100 BBS");
+    // The list in the colours of [Phone Directory], the labels on grey.
     EXPECT_EQ(block->directoryListForeground, RGB(255, 255, 0));
     EXPECT_EQ(block->directoryListBackground, RGB(0, 0, 128));
+    EXPECT_NE(listBrush, nullptr);
+    EXPECT_EQ(listText, RGB(255, 255, 0));
+    EXPECT_EQ(listBack, RGB(0, 0, 128));
+    EXPECT_NE(labelBrush, nullptr);
+    EXPECT_EQ(labelBack, RGB(192, 192, 192));
 }
 
 TEST_F(DirectoryDialog, SerialEntryShowsItsLineAndAnUnlistedCurrentEntryFallsBackToModemTest)
@@ -101,7 +119,7 @@ TEST_F(DirectoryDialog, SerialEntryShowsItsLineAndAnUnlistedCurrentEntryFallsBac
     EXPECT_EQ(record().displays, 1);
 }
 
-TEST_F(DirectoryDialog, WithoutAPhoneDirectoryLineTheListIsEmpty)
+TEST_F(DirectoryDialog, WithoutAPhoneDirectoryLineOrFileTheListIsEmpty)
 {
     settings("[TERM]\nHOST=Modem Test\n[Modem Test]\nemulation=11\n");
     entry("Modem Test");
@@ -112,6 +130,19 @@ TEST_F(DirectoryDialog, WithoutAPhoneDirectoryLineTheListIsEmpty)
     });
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(record().messages.empty());
+    // Without colours of its own the list is green on black.
+    EXPECT_EQ(block->directoryListForeground, RGB(0, 255, 0));
+    EXPECT_EQ(block->directoryListBackground, RGB(0, 0, 0));
+
+    // A settings file that cannot be read is named; the dialog still opens.
+    std::remove(block->settingsFile);
+    open_with([&](HWND dlg) {
+        count = (int)SendDlgItemMessage(dlg, IDC_DIR_LIST, LB_GETCOUNT, 0, 0);
+        press(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(record().messages, (std::vector<int>{MSG_FILE_NOT_OPENED}));
+    EXPECT_EQ(record().messageNames[0], block->settingsFile);
 }
 
 TEST_F(DirectoryDialog, AddChangeAndDeleteReachTheSettingsFile)
