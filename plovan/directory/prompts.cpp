@@ -28,7 +28,8 @@ int run_prompt(HWND window, const char *name, DLGPROC proc, const char *prompt)
     SettingsBlock *block = nullptr;
     if (!dir_blocks(window, nullptr, &block))
         return 0;
-    std::snprintf(block->replyPrompt, sizeof block->replyPrompt, "%s", prompt ? prompt : "");
+    if (prompt != block->replyPrompt)
+        std::snprintf(block->replyPrompt, sizeof block->replyPrompt, "%s", prompt ? prompt : "");
     int result = DialogBoxParam((HINSTANCE)block->languageLibrary, name, window, proc, (LPARAM)block);
     return result == IDOK ? 1 : 0;
 }
@@ -102,7 +103,8 @@ int directory_reply_prompt(HWND window, const char *prompt, const char *initial)
     SettingsBlock *block = nullptr;
     if (!dir_blocks(window, nullptr, &block))
         return 0;
-    std::snprintf(block->replyDefault, sizeof block->replyDefault, "%s", initial ? initial : "");
+    if (initial != block->replyDefault)
+        std::snprintf(block->replyDefault, sizeof block->replyDefault, "%s", initial ? initial : "");
     return run_prompt(window, REPLY_TEMPLATE, REPLYDLG, prompt);
 }
 
