@@ -260,6 +260,12 @@ int key_char(HWND window, const Blocks &b, BYTE c, LPARAM keyData, const Mods &m
         sendCharToHost(window, c);
         return 1;
     }
+    // A character without a scan code had no key-down (another program
+    // typed it): Enter, Backspace and Tab are sent as their keys now.
+    if (scan == 0 && !m.ctrl && (c == kCr || c == kBs || c == kTab)) {
+        named_key(window, b, c == kCr ? VK_RETURN : c == kBs ? VK_BACK : VK_TAB, 0, m);
+        return 1;
+    }
     // Handled at key-down, or not sent at all.
     if (c == kCtrlCaret || (c == kLf && extended) || ((c == kCr || c == kBs || c == kTab) && !m.ctrl) ||
         (c == kDel && m.ctrl))

@@ -57,6 +57,8 @@ const KeyCase kCases[] = {
     {"a letter", 'a', TYPED, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, BYTES("a")},
     {"CR as a character was sent at key-down", 13, TYPED, 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, BYTES("")},
     {"Ctrl+M as a character", 13, TYPED, 50, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, BYTES("\r")},
+    {"CR typed by another program", 13, TYPED, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, BYTES("\r\n")},
+    {"BS typed by another program", 8, TYPED, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, BYTES("\x7f")},
     {"keypad 5 numeric", '5', TYPED, 76, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, BYTES("5")},
     {"keypad 5 application", VK_CLEAR, DOWN, 76, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, BYTES("\x1bOu")},
     {"keypad 1 application", VK_END, DOWN, 79, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, BYTES("\x1bOq")},
