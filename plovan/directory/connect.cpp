@@ -90,7 +90,6 @@ void drop_caret(HWND window)
 {
     HideCaret(window);
     DestroyCaret();
-    (void)window;
 }
 
 void set_menu(HWND window, int online)

@@ -22,7 +22,7 @@ struct PhoneBook {
 
 PhoneBook *book_state(HWND dlg) { return (PhoneBook *)GetWindowLong(dlg, DWL_USER); }
 
-void fill_book(HWND dlg, const PhoneBook *p, FILE *f)
+void fill_book(HWND dlg, FILE *f)
 {
     char line[BOOK_LINE_MAX + 2];
     while (std::fgets(line, sizeof line, f)) {
@@ -41,7 +41,6 @@ void fill_book(HWND dlg, const PhoneBook *p, FILE *f)
         SendDlgItemMessage(dlg, IDC_BOOK_LIST, LB_ADDSTRING, 0, (LPARAM)text);
         SendDlgItemMessage(dlg, IDC_BOOK_HOSTS, LB_ADDSTRING, 0, (LPARAM)host);
     }
-    (void)p;
 }
 
 void choose(HWND dlg, PhoneBook *p)
@@ -82,7 +81,7 @@ BOOL CALLBACK BBSDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
         p->listBrush = CreateSolidBrush(p->block->directoryListBackground);
         FILE *f = std::fopen(p->file, "r");
         if (f) {
-            fill_book(dlg, p, f);
+            fill_book(dlg, f);
             std::fclose(f);
         }
         return TRUE;
