@@ -39,6 +39,7 @@ const CommandRange kSingles[] = {
     {11001, 11017, commands_edit},
     {12000, 12002, commands_settings},
     {12006, 12007, commands_settings},
+    {12300, 12300, commands_settings},
     {12400, 12402, commands_delegated},
     {12403, 12403, commands_window},
     {12404, 12404, commands_delegated},

@@ -141,9 +141,12 @@ void reset_terminal(HWND window, const CommandBlocks &b)
         SETSCROLLLIMITS(b.emu, b.tty);
     }
     CLEARTHESCREEN(b.tty);
+    // Only the place is forgotten; the saved size stays.
     b.block->posX = kCentred;
     b.block->posY = kCentred;
-    settings_save_position(b.block);
+    const char *file = b.block->connectionFile[0] ? b.block->connectionFile : b.block->settingsFile;
+    settings_write_number(b.block, b.block->currentEntry, "PosX", kCentred, file);
+    settings_write_number(b.block, b.block->currentEntry, "PosY", kCentred, file);
     RECT r;
     if (GetWindowRect(window, &r)) {
         const int w = r.right - r.left, h = r.bottom - r.top;

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kScreenFont = 12000, kColours = 12002, kPin = 12006, kTelnetLink = 12007;
-constexpr int kTitle = 15003, kPosition = 15004, kAnsiColours = 318;
+constexpr int kTitle = 15003, kPosition = 15004, kAnsiColours = 318, kKeyCodes = 12300;
 constexpr int kPinPrompt = 3351, kTitlePrompt = 3355;
 constexpr char kTitleKey[] = "Title";
 
@@ -112,6 +112,11 @@ int commands_settings(HWND window, int command, LPARAM lParam)
         return 1;
     case kPosition:
         save_position(window, b.block);
+        return 1;
+    case kKeyCodes:
+        b.block->showKeyCodes = !b.block->showKeyCodes;
+        if (b.block->mainMenu)
+            CheckMenuItem(b.block->mainMenu, kKeyCodes, MF_BYCOMMAND | (b.block->showKeyCodes ? MF_CHECKED : MF_UNCHECKED));
         return 1;
     default:
         return 0;

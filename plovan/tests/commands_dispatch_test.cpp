@@ -210,3 +210,24 @@ TEST_F(CommandsTest, KeyboardMarkingEndsWithCopy)
     EXPECT_EQ(emu->cursor_col, col);
     EXPECT_EQ(block->keyboardMarking, 0);
 }
+
+TEST_F(CommandsTest, PositionIsSavedAndResetCentresOnlyThePlace)
+{
+    TempDir dir;
+    std::strcpy(block->settingsFile, dir.file("plovan.ini").c_str());
+    write_file(block->settingsFile, "[Test Host]\nnetwork=2\n");
+    MoveWindow(window, 40, 50, 600, 400, FALSE);
+    shell_dispatch(window, 15004, 0);
+    const char *file = block->settingsFile;
+    EXPECT_EQ(GetPrivateProfileInt("Test Host", "PosX", 0, file), 40);
+    EXPECT_EQ(GetPrivateProfileInt("Test Host", "PosY", 0, file), 50);
+    EXPECT_EQ(GetPrivateProfileInt("Test Host", "PosdX", 0, file), 600);
+    EXPECT_EQ(GetPrivateProfileInt("Test Host", "PosdY", 0, file), 400);
+    output("text");
+    shell_dispatch(window, 11005, 0);
+    EXPECT_EQ(GetPrivateProfileInt("Test Host", "PosX", 0, file), -100);
+    EXPECT_EQ(GetPrivateProfileInt("Test Host", "PosY", 0, file), -100);
+    EXPECT_EQ(GetPrivateProfileInt("Test Host", "PosdX", 0, file), 600);
+    EXPECT_NE(tty->chars[0], 't') << "the screen is cleared";
+    EXPECT_EQ(emu->cursor_col, 0);
+}
