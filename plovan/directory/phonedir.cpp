@@ -440,6 +440,9 @@ void init_dialog(HWND dlg, PhoneDir *d)
     dir_read_list_colours(d->block);
     d->listBrush = CreateSolidBrush(d->block->directoryListBackground);
     d->greyBrush = CreateSolidBrush(DIR_CONTROL_GREY);
+    // The edits take no more than the entry's fields keep.
+    SendDlgItemMessage(dlg, IDC_DIR_NAME, EM_LIMITTEXT, sizeof d->block->currentEntry - 1, 0);
+    SendDlgItemMessage(dlg, IDC_DIR_PHONE, EM_LIMITTEXT, sizeof d->block->phone - 1, 0);
     fill_emulations(dlg, d->block);
     fill_lists(dlg, d);
     CheckRadioButton(dlg, IDC_DIR_NETWORK, IDC_DIR_SERIAL,
