@@ -212,6 +212,11 @@ TEST_F(DirectoryDialog, RefusalsLeaveTheFileAsItWas)
         // A refused store keeps the dialog open with what was typed.
         press(dlg, IDC_DIR_CONNECT);
         EXPECT_EQ(text_of(dlg, IDC_DIR_NAME), " Spaced");
+        // A delete the file does not take leaves the list as it was.
+        block->settingsReadOnly = 1;
+        select_entry(dlg, "Long Name");
+        press(dlg, IDC_DIR_DELETE);
+        EXPECT_EQ(SendDlgItemMessage(dlg, IDC_DIR_LIST, LB_GETCOUNT, 0, 0), 6);
         press(dlg, IDCANCEL);
     });
     EXPECT_EQ(record().messages,
