@@ -156,15 +156,11 @@ TEST_F(CommandsTest, TelnetLinkHandlerFailuresAreShown)
     EXPECT_EQ(commands_register_telnet_link("/opt/a\nb/", "Plovan"), TELNET_LINK_NOT_SET);
 }
 
-// ---- Copies ------------------------------------------------------------------
+namespace {
 
-// Windows of other test programs running at the same time stay out of the list.
-static ::testing::Environment *const kPrivateRuntime =
-    ::testing::AddGlobalTestEnvironment(new PrivateRuntimeDir("commands-programs"));
-
-TEST_F(CommandsTest, WindowListShowsTheCopiesWithThisOneChecked)
+// The program's own class name, for windows that stand for copies.
+bool register_copy_class()
 {
-    // Two windows of the class stand for two copies; the first has our blocks.
     static bool registered = false;
     if (!registered) {
         WNDCLASS wc = {};
@@ -174,7 +170,21 @@ TEST_F(CommandsTest, WindowListShowsTheCopiesWithThisOneChecked)
         wc.lpszClassName = COPIES_CLASS;
         registered = RegisterClass(&wc) != 0;
     }
-    ASSERT_TRUE(registered);
+    return registered;
+}
+
+} // namespace
+
+// ---- Copies ------------------------------------------------------------------
+
+// Windows of other test programs running at the same time stay out of the list.
+static ::testing::Environment *const kPrivateRuntime =
+    ::testing::AddGlobalTestEnvironment(new PrivateRuntimeDir("commands-programs"));
+
+TEST_F(CommandsTest, WindowListShowsTheCopiesWithThisOneChecked)
+{
+    // Two windows of the class stand for two copies; the first has our blocks.
+    ASSERT_TRUE(register_copy_class());
     HWND self = CreateWindow(COPIES_CLASS, "Plovan - host.example", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
                              nullptr, GetModuleHandle(nullptr), nullptr);
     HWND other = CreateWindow(COPIES_CLASS, "Plain title", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
@@ -225,4 +235,34 @@ TEST_F(CommandsTest, WindowListShowsTheCopiesWithThisOneChecked)
     DestroyMenu(menu);
     DestroyWindow(self);
     DestroyWindow(other);
+}
+
+// ---- The FTP server ------------------------------------------------------------
+
+TEST_F(CommandsTest, FtpServerTogglesAndEveryCopyIsTold)
+{
+    TempDir dir;
+    ASSERT_TRUE(register_copy_class());
+    HWND copy = CreateWindow(COPIES_CLASS, "Plovan", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                             GetModuleHandle(nullptr), nullptr);
+    ASSERT_NE(copy, nullptr);
+    SetWindowLong(copy, 0, (LONG_PTR)tty);
+    const std::string server = dir.file("server");
+    write_file(server, "#!/bin/sh\necho \"$1\" > \"$0.arg\"\nexec sleep 30\n");
+    chmod(server.c_str(), 0700);
+    std::strcpy(block->ftpServer, server.c_str());
+    std::strcpy(block->settingsFile, dir.file("my settings.ini").c_str());
+    shell_dispatch(window, CMD_FTP_SERVER, 0);
+    ASSERT_NE(block->ftpServerInstance, nullptr);
+    EXPECT_EQ(block->ftpServerRunning, 1) << "command 301 reached the copy";
+    EXPECT_TRUE(eventually([&] { return read_file(server + ".arg") == dir.file("my settings.ini") + "\n"; }, 5000));
+    const HTASK task = block->ftpServerTask;
+    ASSERT_TRUE(IsTask(task));
+    // Again: it is stopped, and the copies hear of it.
+    shell_dispatch(window, CMD_FTP_SERVER, 0);
+    EXPECT_EQ(block->ftpServerRunning, 0);
+    EXPECT_EQ(block->ftpServerInstance, nullptr);
+    EXPECT_TRUE(eventually([&] { return !IsTask(task); }, 5000));
+    SetWindowLong(copy, 0, 0);
+    DestroyWindow(copy);
 }
