@@ -66,17 +66,26 @@ TEST(Program, ListingsDirectoriesAndTransfers)
     EXPECT_EQ(p.stop(), 0);
 }
 
-TEST(Program, AttacksAndCrowds)
+TEST(Program, AttacksAndDroppedUpload)
 {
     Program p;
     add_extras(p);
     ASSERT_TRUE(p.start());
-    for (const char *s : {"attacks", "slow", "crowd", "drop"})
+    for (const char *s : {"attacks", "drop"})
         expect_scenario(p, s);
     // The dropped upload is closed with what arrived, and logged.
     EXPECT_EQ(read_file(p.tree.root + "/incoming/cut.bin"), std::string(5000, 'x'));
     EXPECT_NE(p.log().find("Transfer complete, bytes: 5000\n"), std::string::npos);
     EXPECT_EQ(read_file(p.tree.root + "/outside/secret.txt"), "secret");
+    EXPECT_EQ(p.stop(), 0);
+}
+
+TEST(Program, SlowClientAndCrowd)
+{
+    Program p;
+    ASSERT_TRUE(p.start());
+    for (const char *s : {"slow", "crowd"})
+        expect_scenario(p, s);
     EXPECT_EQ(p.stop(), 0);
 }
 

@@ -253,14 +253,14 @@ def slow():
     r = s.makefile('rb')
     r.readline()
     started = time.time()
-    for b in b'USER bob\r\n'[:3]:
+    for b in b'USER bob\r\n'[:2]:
         s.send(bytes([b]))
         time.sleep(1)
     g = client('bob', 'secret')
     check('other client served', code(g.sendcmd, 'NOOP'), '250')
     g.quit()
     check('other client not held up', time.time() - started < 10, True)
-    s.send(b'R bob\r\n')
+    s.send(b'ER bob\r\n')
     check('slow line whole', r.readline()[:3], b'331')
     s.close()
 
