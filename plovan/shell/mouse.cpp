@@ -42,6 +42,43 @@ Cell cell_at(const TtyInfo *tty, int x, int y)
 
 bool modifier_down(WPARAM keys) { return (keys & (MK_SHIFT | MK_CONTROL)) != 0; }
 
+// DEC locator events and buttons of the report.
+constexpr int kLocatorRequest = 1;
+constexpr int kLeftDown = 2, kLeftUp = 3, kRightDown = 6, kRightUp = 7, kOutsideFilter = 10;
+constexpr int kButtonLeft = 4, kButtonMiddle = 2, kButtonRight = 1;
+constexpr int kEventsDown = 1, kEventsUp = 2; // locator_events bits
+constexpr int kLocatorOneShot = 2;
+constexpr int kLocatorPixels = 1;
+constexpr BYTE kCsi8 = 0x9B;
+
+bool reporting(const TtyInfo *tty, WPARAM keys)
+{
+    return tty->online && tty->emulator_state->locator_on > 0 && !modifier_down(keys);
+}
+
+int buttons_of(WPARAM keys)
+{
+    return ((keys & MK_LBUTTON) ? kButtonLeft : 0) | ((keys & MK_MBUTTON) ? kButtonMiddle : 0) |
+           ((keys & MK_RBUTTON) ? kButtonRight : 0);
+}
+
+// A movement leaves the filter rectangle (rows and columns from 1): the
+// filter is dropped and the host told.
+void locator_move(HWND window, TtyInfo *tty, WPARAM keys, int x, int y)
+{
+    EmulatorState *emu = tty->emulator_state;
+    if (!emu->locator_filter_on || tty->cell_width <= 0 || tty->cell_height <= 0)
+        return;
+    int row = (y - text_top(tty)) / tty->cell_height + 1, col = x / tty->cell_width + 1;
+    const SHORT *f = emu->locator_filter; // top, left, bottom, right; omitted: the cell itself
+    bool outside = (f[0] > 0 && row < f[0]) || (f[1] > 0 && col < f[1]) || (f[2] > 0 && row > f[2]) ||
+                   (f[3] > 0 && col > f[3]);
+    if (!outside)
+        return;
+    emu->locator_filter_on = 0;
+    shell_locator_report(window, kOutsideFilter, buttons_of(keys), x, y);
+}
+
 void extend_selection(HWND window, TtyInfo *tty, SettingsBlock *block, Cell c)
 {
     HDC hdc = GetDC(window);
@@ -114,6 +151,52 @@ void right_down(HWND window, SettingsBlock *block, int x, int y)
 
 } // namespace
 
+int shell_locator_text(const TtyInfo *tty, int event, int buttons, int x, int y, char *out, int size)
+{
+    if (!tty || !out || size <= 0 || tty->cell_width <= 0 || tty->cell_height <= 0)
+        return 0;
+    out[0] = 0;
+    const EmulatorState *emu = tty->emulator_state;
+    if (emu->locator_on <= 0) {
+        if (event != kLocatorRequest)
+            return 0;
+        event = 0; // the answer to a request while the locator is off
+    }
+    bool down = event == kLeftDown || event == kRightDown, up = event == kLeftUp || event == kRightUp;
+    if ((down && !(emu->locator_events & kEventsDown)) || (up && !(emu->locator_events & kEventsUp)))
+        return 0;
+    int row, col;
+    if (emu->locator_unit == kLocatorPixels) {
+        row = y - text_top(tty) + 1;
+        col = x + 1;
+    } else {
+        row = (y - text_top(tty)) / tty->cell_height + 1;
+        col = x / tty->cell_width + 1;
+    }
+    if (row < 1)
+        row = 1;
+    if (col < 1)
+        col = 1;
+    int n = emu->c1_8bit ? std::snprintf(out, size_t(size), "%c%d;%d;%d;%d&w", char(kCsi8), event, buttons, row, col)
+                         : std::snprintf(out, size_t(size), "\033[%d;%d;%d;%d&w", event, buttons, row, col);
+    return n < 0 ? 0 : (n < size ? n : size - 1);
+}
+
+void shell_locator_report(HWND window, int event, int buttons, int x, int y)
+{
+    TtyInfo *tty = shell_tty(window);
+    if (!tty)
+        return;
+    char text[kClickTextSize];
+    int n = shell_locator_text(tty, event, buttons, x, y, text, sizeof text);
+    if (n <= 0)
+        return;
+    sendToHost(window, reinterpret_cast<const BYTE *>(text), n);
+    EmulatorState *emu = tty->emulator_state;
+    if (emu->locator_on == kLocatorOneShot)
+        emu->locator_on = 0;
+}
+
 int shell_click_text(const TtyInfo *tty, int x, int y, char *out, int size)
 {
     if (!tty || !out || size <= 0 || tty->cell_width <= 0 || tty->cell_height <= 0)
@@ -131,6 +214,28 @@ LRESULT shell_mouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (!tty || !block)
         return 0;
     int x = short(LOWORD(lParam)), y = short(HIWORD(lParam));
+    // The host asked for the mouse: it gets the buttons, not a selection.
+    if (reporting(tty, wParam) || (message == WM_RBUTTONDOWN && tty->online && tty->emulator_state->locator_on > 0)) {
+        switch (message) {
+        case WM_MOUSEMOVE:
+            locator_move(window, tty, wParam, x, y);
+            return 0;
+        case WM_LBUTTONDOWN:
+            shell_locator_report(window, kLeftDown, buttons_of(wParam), x, y);
+            return 0;
+        case WM_LBUTTONUP:
+            shell_locator_report(window, kLeftUp, buttons_of(wParam), x, y);
+            return 0;
+        case WM_RBUTTONDOWN:
+            shell_locator_report(window, kRightDown, buttons_of(wParam), x, y);
+            return 0;
+        case WM_RBUTTONUP:
+            shell_locator_report(window, kRightUp, buttons_of(wParam), x, y);
+            return 0;
+        default:
+            break;
+        }
+    }
     switch (message) {
     case WM_MOUSEMOVE:
         if (block->selectionDragging)

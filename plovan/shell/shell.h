@@ -209,6 +209,13 @@ void shell_timer(HWND window, UINT id);
 /* Text sent for a click at client (x, y) with LMC 2. */
 int shell_click_text(const TtyInfo *tty, int x, int y, char *out, int size);
 
+/* A DEC locator report ("\033[event;buttons;row;column&w") for a client
+ * point by the emulator's locator settings; empty when the host did not
+ * ask for this event. shell_locator_report sends it (event 1 answers the
+ * host's request for the position, command 935). */
+int shell_locator_text(const TtyInfo *tty, int event, int buttons, int x, int y, char *out, int size);
+void shell_locator_report(HWND window, int event, int buttons, int x, int y);
+
 /* Mouse messages of the main window (WM_MOUSEMOVE ... WM_MBUTTONUP). */
 LRESULT shell_mouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 /* WM_VSCROLL and WM_HSCROLL. */

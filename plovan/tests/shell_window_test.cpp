@@ -179,6 +179,42 @@ TEST_F(ShellWindowTest, ClickPositionText)
     }
 }
 
+TEST_F(ShellWindowTest, LocatorReports)
+{
+    start(shelltest::settings_text());
+    TtyInfo *t = tty();
+    EmulatorState *e = t->emulator_state;
+    const int w = t->cell_width, h = t->cell_height, top = t->tool_bar_height + t->button_bar_height;
+    struct Case {
+        int on, unit, events, c1_8bit;
+        int event, buttons, x, y;
+        const char *text;
+    } cases[] = {
+        // The answer to a request, also while the locator is off (event 0).
+        {1, 0, 0, 0, 1, 0, 0, top, "\033[1;0;1;1&w"},
+        {0, 0, 0, 0, 1, 0, 2 * w, top + h, "\033[0;0;2;3&w"},
+        {0, 0, 3, 0, 2, 4, 0, top, ""},
+        // Button events only when the host asked for them.
+        {1, 0, 1, 0, 2, 4, 0, top, "\033[2;4;1;1&w"},
+        {1, 0, 1, 0, 3, 0, 0, top, ""},
+        {1, 0, 2, 0, 3, 0, 0, top, "\033[3;0;1;1&w"},
+        {1, 0, 2, 0, 6, 1, 0, top, ""},
+        // Pixels, counted from 1; the 8-bit introducer.
+        {1, 1, 3, 0, 6, 1, 9, top + 4, "\033[6;1;5;10&w"},
+        {1, 0, 3, 1, 7, 0, 0, top, "\x9b" "7;0;1;1&w"},
+    };
+    for (const Case &c : cases) {
+        e->locator_on = SHORT(c.on);
+        e->locator_unit = SHORT(c.unit);
+        e->locator_events = SHORT(c.events);
+        e->c1_8bit = SHORT(c.c1_8bit);
+        char text[32];
+        shell_locator_text(t, c.event, c.buttons, c.x, c.y, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << "event " << c.event << " on " << c.on << " events " << c.events;
+    }
+    e->c1_8bit = 0;
+}
+
 TEST_F(ShellWindowTest, ShiftClickWithClickPositionModeStartsASelection)
 {
     start(shelltest::settings_text("", "LMC=2"));
