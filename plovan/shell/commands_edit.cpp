@@ -195,7 +195,8 @@ int commands_copy(HWND window)
 int commands_paste(HWND window)
 {
     CommandBlocks b;
-    if (!commands_blocks(window, &b) || !IsClipboardFormatAvailable(CF_TEXT))
+    // As typed: nothing goes out while no connection is open.
+    if (!commands_blocks(window, &b) || !b.tty->online || !IsClipboardFormatAvailable(CF_TEXT))
         return 0;
     if (!OpenClipboard(window)) {
         shell_message(window, kClipboardFailed, nullptr, MB_ICONSTOP);

@@ -231,3 +231,31 @@ TEST_F(CommandsTest, PositionIsSavedAndResetCentresOnlyThePlace)
     EXPECT_NE(tty->chars[0], 't') << "the screen is cleared";
     EXPECT_EQ(emu->cursor_col, 0);
 }
+
+TEST_F(CommandsTest, TypesTheWordUnderTheRightClick)
+{
+    tty->cell_width = 8;
+    tty->cell_height = 16;
+    output("\r\nsay  hello-world now");
+    const struct {
+        int column, command;
+        const char *typed;
+    } cases[] = {
+        {0, 17001, "say"}, {2, 17001, "say"}, {3, 17001, ""}, {9, 17001, "hello-world"},
+        {18, 17002, "now\n"}, {16, 17001, ""}, {30, 17001, ""},
+    };
+    for (const auto &c : cases) {
+        sink().network.clear();
+        block->rightClickPoint = MAKELONG(c.column * 8 + 3, 16 + 5);
+        EXPECT_EQ(shell_dispatch(window, c.command, 0), 1);
+        EXPECT_EQ(sink().network, c.typed) << c.column;
+    }
+}
+
+TEST_F(CommandsTest, PasteWaitsForAConnection)
+{
+    set_clipboard("text");
+    tty->online = 0;
+    shell_dispatch(window, CMD_PASTE, 0);
+    EXPECT_TRUE(sink().network.empty());
+}
