@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -392,6 +395,59 @@ TEST(Program, FindReplaceAndLogFileChoice)
     EXPECT_EQ(p.stop(), 0);
     EXPECT_EQ(profile(p, "FTP", "Log File"), chosen);
     EXPECT_NE(p.log().find("Log ended: "), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+bool listening(int port)
+{
+    std::string out;
+    return run_tool({"curl", "-s", "-o", "/dev/null", "--max-time", "5", "ftp://127.0.0.1:" + std::to_string(port) + "/"},
+                    &out, 10) != 7; // 7: could not connect
+}
+
+TEST(Program, ClosedModeStartsNoServerUntilOpened)
+{
+    Program p(1);
+    p.pid = spawn_program(program_dir() + "/ferrix", {p.ini}, "", "", p.tree.root);
+    ASSERT_TRUE(wait_window("ftpdClass"));
+    EXPECT_FALSE(listening(p.port));
+    struct stat st;
+    EXPECT_NE(stat(p.logFile.c_str(), &st), 0) << "no log without a server";
+    // The access dialog asks for logins: the server starts at once.
+    ASSERT_EQ(wctl({"command", "ftpdClass", "25112"}), 0);
+    ASSERT_TRUE(wait_window("title=Access"));
+    EXPECT_EQ(wctl({"click", "title=Access", "25002"}), 0);
+    EXPECT_EQ(wctl({"click", "title=Access", "1"}), 0);
+    ASSERT_TRUE(eventually([&] { return p.log().find("Host name: ") != std::string::npos; }));
+    expect_scenario(p, "session");
+    EXPECT_EQ(profile(p, "FTP", "access"), "4");
+    EXPECT_EQ(p.stop(), 0);
+}
+
+TEST(Program, PortInUseIsReported)
+{
+    Program p;
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(p.port));
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(s, 1), 0);
+    p.pid = spawn_program(program_dir() + "/ferrix", {p.ini}, "", "", p.tree.root);
+    std::string box, said;
+    ASSERT_TRUE(eventually([&] { return !(box = find_handle("#32770", "Ferrix")).empty(); }));
+    EXPECT_EQ(wctl({"text", box, "0xFFFF"}, &said), 0);
+    EXPECT_EQ(said, "The server could not use port 21. Another FTP server may be running.");
+    EXPECT_EQ(wctl({"click", box, "1"}), 0);
+    // The window stays, without a server; the font dialog still opens.
+    ASSERT_EQ(wctl({"command", "ftpdClass", "25119"}), 0);
+    ASSERT_TRUE(wait_window("title=Font"));
+    EXPECT_EQ(wctl({"click", "title=Font", "2"}), 0);
+    EXPECT_EQ(p.stop(), 0);
+    close(s);
 }
 
 } // namespace
