@@ -88,8 +88,12 @@ TEST_F(Directory, AddChangeAndDeleteAnEntryShowInTheSettingsFile)
 
     fill("Build Server", "127.0.0.1", "2300");
     ASSERT_TRUE(p.click(dlg, ADD));
-    EXPECT_TRUE(e2e::wait_until([&] { return saved().get("Build Server", "TELNETPORT") == "2300"; }))
-        << "no [Build Server] with its port";
+    // The entry is written key by key: wait for the whole of it.
+    EXPECT_TRUE(e2e::wait_until([&] {
+        Ini now = saved();
+        return now.get("Build Server", "TELNETPORT") == "2300" && now.has("Build Server", "ldBG") &&
+               now.get("TERM", "HOST") == "Build Server";
+    })) << "no whole [Build Server]";
     Ini added = saved();
     EXPECT_EQ(added.get("Build Server", "Phone"), "127.0.0.1");
     EXPECT_EQ(added.get("Build Server", "network"), "2");

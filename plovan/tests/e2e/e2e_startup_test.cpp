@@ -135,16 +135,29 @@ TEST_F(E2E, ReadOnlySettingsAreNeverWrittenAndTheCommandLineHostStillConnects)
     EXPECT_EQ(file_bytes(ini()), before) << "a read-only settings file changed";
 }
 
-TEST_F(E2E, CloseCommandEndsWithoutAskingWhileOnline)
+TEST_F(E2E, CloseCommandAsksWhileOnlineAndNoKeepsItRunning)
 {
+    const int CMD_CONNECT = 305, CMD_CLOSE = 10017;
     e2e::write_settings(ini());
     Plovan p;
     HWND m = start(p);
     ASSERT_NE(m, nullptr);
     ASSERT_TRUE(title_becomes(p, m, "LocalNet"));
-    ASSERT_TRUE(p.command(305)); // connect: LocalNet goes online at once
+    ASSERT_TRUE(p.command(CMD_CONNECT)); // LocalNet goes online at once
     ASSERT_TRUE(p.settle(m));
-    ASSERT_TRUE(p.command(10017));
-    EXPECT_EQ(p.wait_exit(), 0) << "still running: " << (p.window("#32770") ? "a box asks" : "no box") << "\n"
-                                << p.log();
+    for (int answer : {IDNO, IDYES}) {
+        ASSERT_TRUE(p.command(CMD_CLOSE));
+        HWND box = p.wait_window("#32770", e2e::lang_string(3016));
+        ASSERT_NE(box, nullptr) << "closing while online was not confirmed";
+        std::string text = e2e::dialog_texts(p, box);
+        EXPECT_NE(text.find(e2e::lang_string(3122)), std::string::npos) << text;
+        EXPECT_NE(text.find(e2e::lang_string(3123)), std::string::npos) << text;
+        ASSERT_TRUE(p.click(box, answer));
+        ASSERT_TRUE(p.wait_until_gone(box));
+        if (answer == IDNO) {
+            EXPECT_TRUE(p.settle(m));
+            EXPECT_TRUE(p.running());
+        }
+    }
+    EXPECT_EQ(p.wait_exit(), 0) << p.log();
 }

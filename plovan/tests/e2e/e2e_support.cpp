@@ -439,11 +439,37 @@ std::string dialog_texts(Plovan &p, HWND dialog)
 
 // ---- strings and peers ----
 
+namespace {
+
+std::string bytes_of(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+} // namespace
+
+// Painting happens when a window's queue runs dry, after whatever the test
+// posted: the picture is taken again until two in a row are the same.
 bool test_png_saved(Plovan &p, HWND hwnd, const std::string &name)
 {
+    const int STILL_MS = 3000;
     std::string path = test_png_path(name);
-    unlink(path.c_str());
-    return p.shot(hwnd, path) && access(path.c_str(), R_OK) == 0;
+    std::string last;
+    bool still = wait_until(
+        [&] {
+            unlink(path.c_str());
+            if (!p.settle(hwnd) || !p.shot(hwnd, path))
+                return false;
+            std::string now = bytes_of(path);
+            bool same = !now.empty() && now == last;
+            last = now;
+            return same;
+        },
+        STILL_MS);
+    return still || (!last.empty() && access(path.c_str(), R_OK) == 0);
 }
 
 std::string lang_string(int id)
