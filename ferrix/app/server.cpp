@@ -41,6 +41,14 @@ unsigned failure_text(int step)
     }
 }
 
+// A text that names the port as "%d" gets the one in use.
+std::string with_port(unsigned id, int port)
+{
+    std::string t = text(id);
+    size_t at = t.find("%d");
+    return at == std::string::npos ? t : t.replace(at, 2, std::to_string(port));
+}
+
 } // namespace
 
 std::string progress_text(uint32_t bytes, uint32_t ms)
@@ -62,12 +70,13 @@ bool server_start(App &a)
     // Login mode 1 is "closed": the server does not start.
     if ((a.engine.accessMode & kModeMask) == kModeClosed)
         return false;
-    set_pane(STATUS_PANE_TEXT3, text(kTxtPort));
+    set_pane(STATUS_PANE_TEXT3, with_port(kTxtPort, a.settings.port));
     set_pane(STATUS_PANE_TEXT4, text(kTxtWaiting));
     int error = 0, step = 0;
     a.server = net_start(a.engine, static_cast<uint16_t>(a.settings.port), a.strings, on_log, &a, &error, &step);
     if (!a.server) {
-        message_box(failure_text(step), std::string(), MB_ICONSTOP);
+        MessageBox(a.window, with_port(failure_text(step), a.settings.port).c_str(), text(kTxtTitle).c_str(),
+                   MB_OK | MB_ICONSTOP);
         return false;
     }
     NetHooks hooks;
