@@ -7,6 +7,7 @@
 #include "bars/bars.h"
 #include "qrxstat.h"
 #include "commands.h"
+#include "directory/directory.h"
 #include "directory/settings.h"
 
 #include <algorithm>
@@ -307,6 +308,72 @@ TEST_F(ShellWindowTest, ScrollingUpAtTheOldestLineDoesNothing)
     SendMessage(window, WM_VSCROLL, SB_PAGEUP, 0);
     EXPECT_EQ(tty()->scrollback_offset, 0);
     EXPECT_EQ(block()->inputHeld, 0);
+}
+
+TEST_F(ShellWindowTest, FittingRowsAndColumnsToTheWindow)
+{
+    start(shelltest::settings_text("ScreenReSize=1"));
+    TtyInfo *t = tty();
+    SettingsBlock *b = block();
+    ASSERT_EQ(b->screenReSize, 1);
+    const int bars = t->status_bar_height + t->tool_bar_height + t->button_bar_height;
+    struct Case {
+        int cols, rows; // the client area in cells
+        int wantCols, wantRows;
+    } cases[] = {
+        {100, 30, 100, 30},
+        {40, 10, 40, 10},
+        {400, 200, 180, 64}, // held at the buffer's limits
+    };
+    for (const Case &c : cases) {
+        b->clientWidth = c.cols * t->cell_width + t->cell_width / 2;
+        b->clientHeight = c.rows * t->cell_height + bars + 1;
+        shell_fit_screen(window);
+        EXPECT_EQ(t->cols, c.wantCols) << c.cols;
+        EXPECT_EQ(t->rows, c.wantRows) << c.rows;
+        EXPECT_EQ(t->emulator_state->bottom_margin, c.wantRows);
+    }
+    // Written back into the entry.
+    EXPECT_EQ(GetPrivateProfileInt("LocalNet", "MAXCOLS", 0, dir.file("plovan.ini").c_str()), 180);
+    EXPECT_EQ(GetPrivateProfileInt("LocalNet", "MAXROWS", 0, dir.file("plovan.ini").c_str()), 64);
+}
+
+TEST_F(ShellWindowTest, FittingTheFontToTheWindow)
+{
+    start(shelltest::settings_text());
+    TtyInfo *t = tty();
+    SettingsBlock *b = block();
+    ASSERT_EQ(b->screenReSize, 2);
+    const int bars = t->status_bar_height + t->tool_bar_height + t->button_bar_height;
+    const int before = t->cell_height;
+    b->clientWidth = 80 * t->cell_width * 2;
+    b->clientHeight = 24 * t->cell_height * 2 + bars;
+    shell_fit_screen(window);
+    EXPECT_GT(t->cell_height, before);
+    EXPECT_LE(t->cell_height * 24, b->clientHeight - bars);
+    EXPECT_LE(t->cell_width * 80, b->clientWidth);
+    EXPECT_EQ(t->rows, 24);
+    EXPECT_EQ(t->cols, 80);
+}
+
+TEST_F(ShellWindowTest, TypingLineSendsItsTextOnReturn)
+{
+    start(shelltest::settings_text("", "TBI=1"));
+    directory_connect(window);
+    pump();
+    ASSERT_TRUE(tty()->online);
+    HWND field = GetDlgItem(block()->statusBarWindow, STATUS_INPUT_ID);
+    ASSERT_NE(field, nullptr);
+    SetWindowText(field, "typed line");
+    SendMessage(window, WM_SHELL_KEYPAD_CHAR, '\r', MAKELPARAM(LOWORD(reinterpret_cast<UINT_PTR>(field)), 0));
+    pump();
+    char left[32] = "?";
+    GetWindowText(field, left, sizeof left);
+    EXPECT_STREQ(left, "");
+    bool shown = false;
+    for (int r = 0; r < tty()->rows; ++r)
+        shown = shown || screen_row(r).find("typed line") != std::string::npos;
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(ShellWindowTest, ShutDownWritesTermInItsOrder)
