@@ -36,6 +36,13 @@ constexpr int kFirstEmulation = EMU_VT100_CONTROLS;
 // rule: the Chinese and Unicode names had no library of their own).
 const char *const kEnglishAliases[] = {"tchinese", "schinese", "utc", "usc"};
 
+// Windows 3.1: LoadLibrary gives an error code below 32 when it fails.
+HMODULE load_library(const char *name)
+{
+    HMODULE library = LoadLibrary(name);
+    return reinterpret_cast<UINT_PTR>(library) < HINSTANCE_ERROR ? nullptr : library;
+}
+
 void show_cmdline_message(void *context, int id)
 {
     shell_message(static_cast<HWND>(context), id, nullptr, MB_ICONSTOP);
@@ -52,9 +59,9 @@ HMODULE load_language(SettingsBlock *block)
         if (std::strcmp(name, alias) == 0)
             std::strcpy(name, "english");
     std::strcat(name, kLanguageSuffix);
-    HMODULE library = name[0] != '.' ? LoadLibrary(name) : nullptr;
+    HMODULE library = name[0] != '.' ? load_library(name) : nullptr;
     if (!library)
-        library = LoadLibrary(SHELL_LANGUAGE_DEFAULT);
+        library = load_library(SHELL_LANGUAGE_DEFAULT);
     return library;
 }
 
@@ -237,7 +244,7 @@ int shell_startup(HWND window, TtyInfo *tty, SettingsBlock *block)
     if (block->mainMenu)
         EnableMenuItem(block->mainMenu, CMD_SMART_PRINT, MF_BYCOMMAND | MF_GRAYED);
     capture_startup(window);
-    block->tabLibrary = LoadLibrary(kTabLibrary);
+    block->tabLibrary = load_library(kTabLibrary);
 
     // 30-32: the sockets layer, the clock, the quick-connect prompt.
     net_prepare(window);

@@ -52,6 +52,40 @@ inline LRESULT CALLBACK watching_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     return CallWindowProc(next_proc(), w, m, wp, lp);
 }
 
+// Answers the next message box of this process with button id from a
+// timer that runs inside the box's own loop, keeping its text.
+struct BoxAnswer {
+    int button = IDOK;
+    std::string text;
+    int answered = 0;
+};
+
+inline BoxAnswer &box_answer()
+{
+    static BoxAnswer a;
+    return a;
+}
+
+inline void CALLBACK answer_box(HWND, UINT, UINT id, DWORD)
+{
+    HWND box = FindWindow("#32770", nullptr);
+    if (!box)
+        return;
+    KillTimer(nullptr, id);
+    char text[512] = "";
+    GetWindowText(GetDlgItem(box, 0xFFFF), text, sizeof text);
+    box_answer().text = text;
+    ++box_answer().answered;
+    PostMessage(box, WM_COMMAND, WPARAM(box_answer().button), 0);
+}
+
+inline void answer_next_box(int button)
+{
+    box_answer() = BoxAnswer();
+    box_answer().button = button;
+    SetTimer(nullptr, 0, 50, answer_box);
+}
+
 inline void pump(int rounds = 5)
 {
     for (int i = 0; i < rounds; ++i) {

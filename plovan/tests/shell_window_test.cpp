@@ -376,6 +376,44 @@ TEST_F(ShellWindowTest, TypingLineSendsItsTextOnReturn)
     EXPECT_TRUE(shown);
 }
 
+TEST_F(ShellWindowTest, ClosingWhileConnectedAsksFirst)
+{
+    start(shelltest::settings_text());
+    tty()->online = 1;
+    shelltest::answer_next_box(IDNO);
+    SendMessage(window, WM_CLOSE, 0, 0);
+    pump();
+    EXPECT_EQ(shelltest::box_answer().answered, 1);
+    EXPECT_EQ(shelltest::box_answer().text, "A connection is still open. Do you want to end it and close Plovan?");
+    EXPECT_TRUE(IsWindow(window));
+
+    shelltest::answer_next_box(IDYES);
+    SendMessage(window, WM_CLOSE, 0, 0);
+    pump();
+    EXPECT_EQ(shelltest::box_answer().answered, 1);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(ShellWindowTest, AnEntryThatForbidsClosingWhileConnectedRefuses)
+{
+    start(shelltest::settings_text("", "QUICK=2"));
+    tty()->online = 1;
+    shelltest::answer_next_box(IDOK);
+    SendMessage(window, WM_CLOSE, 0, 0);
+    pump();
+    EXPECT_EQ(shelltest::box_answer().answered, 1);
+    EXPECT_NE(shelltest::box_answer().text.find("do not allow"), std::string::npos);
+    EXPECT_TRUE(IsWindow(window));
+    tty()->online = 0;
+}
+
+TEST_F(ShellWindowTest, AnUnknownLanguageFallsBackToEnglish)
+{
+    start(shelltest::settings_text("LANGUAGE=Klingon"));
+    EXPECT_NE(block()->languageLibrary, nullptr);
+    EXPECT_NE(menu_text(block()->mainMenu, CMD_COPY), "");
+}
+
 TEST_F(ShellWindowTest, ShutDownWritesTermInItsOrder)
 {
     start(shelltest::settings_text());
@@ -491,6 +529,22 @@ TEST_F(ShellBlocks, AFailedAllocationGivesEveryEarlierBlockBack)
         std::sort(freed.begin(), freed.end());
         EXPECT_EQ(freed, had);
     }
+}
+
+TEST_F(ShellBlocks, AWindowWithoutBlocksEndsTheLoopAtOnce)
+{
+    std::memset(shell_process(), 0, sizeof(ShellProcess));
+    shell_process()->blockAlloc = counting_alloc;
+    shell_process()->blockFree = counting_free;
+    ledger().failAt = 2;
+    shell_register_class(GetModuleHandle(nullptr));
+    HWND w = shell_create_main_window(GetModuleHandle(nullptr), SW_SHOWNORMAL);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(shell_tty(w), nullptr);
+    PostMessage(w, WM_NULL, 0, 0);
+    EXPECT_EQ(shell_message_loop(), 0);
+    EXPECT_EQ(ledger().freed.size(), 2u);
+    DestroyWindow(w);
 }
 
 TEST_F(ShellBlocks, ReleasingNothingIsHarmless)
