@@ -6,20 +6,28 @@
 
 namespace {
 
+// A blocking call that is under way further out (these calls run from
+// message handlers that its hook dispatches) ends when control returns to
+// it: cancelling once is all that can be done, and asking again until it
+// has ended would never return.
 void cancelBlockingCalls(const SocketTable *t)
 {
-    while (t->WSAIsBlocking())
+    if (t->WSAIsBlocking())
         t->WSACancelBlockingCall();
 }
 
+enum WaitFor { kReadable, kWritable, kUrgent };
+
 // select on one socket for one second: 1 ready, 0 timeout, -1 error.
-int waitOne(const SocketTable *t, SOCKET s, bool write)
+int waitOne(const SocketTable *t, SOCKET s, WaitFor what)
 {
     fd_set set;
     FD_ZERO(&set);
     FD_SET(s, &set);
     timeval second = {1, 0};
-    int ready = write ? t->select(0, nullptr, &set, nullptr, &second) : t->select(0, &set, nullptr, nullptr, &second);
+    fd_set *sets[3] = {nullptr, nullptr, nullptr};
+    sets[what] = &set;
+    int ready = t->select(0, sets[kReadable], sets[kWritable], sets[kUrgent], &second);
     if (ready < 0)
         return -1;
     return ready > 0 && t->WSAFDIsSet(s, &set) ? 1 : 0;
@@ -33,7 +41,7 @@ int receiveWith(SOCKET s, BYTE *buffer, int maximum, int seconds, int flags)
     if (seconds > 0) {
         for (int left = seconds;;) {
             cancelBlockingCalls(t);
-            int ready = waitOne(t, s, false);
+            int ready = waitOne(t, s, flags == MSG_OOB ? kUrgent : kReadable);
             if (ready < 0)
                 return 0;
             if (ready > 0)
@@ -66,7 +74,7 @@ int netSendAll(SOCKET s, const BYTE *data, int length, int seconds)
     int idle = seconds;
     for (;;) {
         cancelBlockingCalls(t);
-        int ready = waitOne(t, s, true);
+        int ready = waitOne(t, s, kWritable);
         if (ready < 0)
             continue;
         if (ready == 0) {

@@ -22,14 +22,31 @@ void collect(void *context, const uint8_t *data, int length)
 
 // Message boxes of the connection are modal: the watcher answers them so
 // that a failing case does not hang the test.
-void CALLBACK closeBoxes(HWND, UINT, UINT, DWORD)
+// A message box keeps its text in the hidden static control 0xFFFF (a
+// dialog's visible label of id -1 has that number too).
+bool isMessageBox(HWND window)
 {
-    HWND box = FindWindow("#32770", nullptr);
-    if (box && current) {
-        current->boxesClosed++;
-        PostMessage(box, WM_COMMAND, IDOK, 0);
-    }
+    char name[16] = "";
+    GetClassName(window, name, sizeof name);
+    HWND text = GetDlgItem(window, 0xFFFF);
+    return strcmp(name, "#32770") == 0 && text && !(GetWindowLong(text, GWL_STYLE) & WS_VISIBLE) &&
+           IsWindowVisible(window);
 }
+
+BOOL closeBox(HWND window, LPARAM)
+{
+    if (current && isMessageBox(window)) {
+        char text[512] = "";
+        GetDlgItemText(window, 0xFFFF, text, sizeof text);
+        current->boxTexts.push_back(text);
+        current->boxesClosed++;
+        PostMessage(window, WM_COMMAND, IDOK, 0);
+        ShowWindow(window, SW_HIDE);
+    }
+    return TRUE;
+}
+
+void CALLBACK closeBoxes(HWND, UINT, UINT, DWORD) { EnumWindows(closeBox, 0); }
 
 LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

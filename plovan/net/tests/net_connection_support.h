@@ -11,6 +11,7 @@
 #include "shell/commands.h"
 
 #include <string>
+#include <vector>
 
 namespace nettest {
 
@@ -27,6 +28,7 @@ struct Terminal {
     std::string received;    // what reached the terminal
     int disconnects = 0;     // command 10001 seen
     int boxesClosed = 0;     // message boxes the watcher closed
+    std::vector<std::string> boxTexts;
 
     // Binds the sockets library as the connect sequence does; true when bound.
     bool bind();
