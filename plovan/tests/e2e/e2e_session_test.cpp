@@ -39,7 +39,12 @@ protected:
         p.command(CMD_COPY);
         p.settle(m);
         std::string text;
-        e2e::wait_until([&] { return (text = e2e::clipboard_text()) != "(nothing copied)"; }, 3000);
+        e2e::wait_until(
+            [&] {
+                text = e2e::clipboard_text();
+                return !text.empty() && text != "(nothing copied)";
+            },
+            3000);
         return text;
     }
 
@@ -125,8 +130,10 @@ TEST_P(Paste, LineEndsAreSentByTheEntrysNewlineSetting)
     open(GetParam().newline);
     ASSERT_TRUE(e2e::set_clipboard_text("ab\r\ncd\r\n"));
     ASSERT_TRUE(p.command(CMD_PASTE));
+    ASSERT_TRUE(p.settle_pumping(m));
     ASSERT_TRUE(shows("cd"));
     std::string s = screen();
+    EXPECT_TRUE(e2e::test_png_saved(p, m, std::string("e2e-paste-newline") + GetParam().newline + ".png"));
     switch (GetParam().newline[0]) {
     case '0': // LF dropped: each line starts over at the left
         EXPECT_TRUE(has_line_starting(s, "cd")) << s;

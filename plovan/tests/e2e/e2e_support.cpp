@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 extern char **environ;
@@ -397,6 +398,16 @@ bool Plovan::settle(HWND hwnd)
     bool delivered = false;
     send(hwnd, WM_NULL, 0, 0, &delivered);
     return delivered;
+}
+
+bool Plovan::settle_pumping(HWND hwnd)
+{
+    // Only the round trip runs on the other thread; this one keeps serving
+    // the window system, which the program's read of the clipboard waits for.
+    std::future<bool> done = std::async(std::launch::async, [this, hwnd] { return settle(hwnd); });
+    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        pump();
+    return done.get();
 }
 
 int Plovan::quit(int ms)

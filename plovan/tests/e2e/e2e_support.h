@@ -132,6 +132,9 @@ public:
     bool key(UINT vk);
     // Round trip through the message loop: everything posted before it ran.
     bool settle(HWND hwnd);
+    // The same while this process goes on running its own messages, for
+    // work that asks this process back (a paste of the clipboard it owns).
+    bool settle_pumping(HWND hwnd);
 
     // Ends it as the user would with the window's close box, answering
     // "yes" when asked whether to close a connection, and waits; the exit
