@@ -414,6 +414,57 @@ TEST_F(ShellWindowTest, AnUnknownLanguageFallsBackToEnglish)
     EXPECT_NE(menu_text(block()->mainMenu, CMD_COPY), "");
 }
 
+TEST_F(ShellWindowTest, AHiddenShowStateWithACommandLineShowsTheWindow)
+{
+    write_file(dir.file("plovan.ini"), shelltest::settings_text());
+    shell_process()->commandLineText = "-q 1";
+    window = shell_create_main_window(GetModuleHandle(nullptr), SW_HIDE);
+    ASSERT_NE(window, nullptr);
+    pump();
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(block()->noScript, 1);
+    close();
+
+    std::memset(shell_process(), 0, sizeof(ShellProcess)); // a new process, as it were
+    shell_process()->commandLineText = "";
+    window = shell_create_main_window(GetModuleHandle(nullptr), SW_HIDE);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(IsWindowVisible(window));
+}
+
+TEST_F(ShellWindowTest, AnotherCopyBringsThisOneBack)
+{
+    start(shelltest::settings_text());
+    ShowWindow(window, SW_MINIMIZE);
+    pump();
+    ASSERT_TRUE(IsIconic(window));
+    SendMessage(window, WM_SHELL_ACTIVATE_COPY, WPARAM(block()->copyNumber + 1), 0);
+    EXPECT_TRUE(IsIconic(window));
+    SendMessage(window, WM_SHELL_ACTIVATE_COPY, WPARAM(block()->copyNumber), 0);
+    pump();
+    EXPECT_FALSE(IsIconic(window));
+}
+
+TEST_F(ShellWindowTest, RightClickKeepsItsPointAndOpensTheMouseMenu)
+{
+    start(shelltest::settings_text());
+    // The pop-up runs its own loop; a timer inside it closes it again.
+    SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT id, DWORD) {
+        HWND popup = FindWindow("#32768", nullptr);
+        if (!popup)
+            return;
+        KillTimer(nullptr, id);
+        ++shelltest::box_answer().answered;
+        PostMessage(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessage(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    shelltest::box_answer() = shelltest::BoxAnswer();
+    SendMessage(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(37, 21));
+    pump();
+    EXPECT_EQ(block()->rightClickPoint, DWORD(MAKELONG(37, 21)));
+    EXPECT_EQ(shelltest::box_answer().answered, 1);
+}
+
 TEST_F(ShellWindowTest, ShutDownWritesTermInItsOrder)
 {
     start(shelltest::settings_text());
