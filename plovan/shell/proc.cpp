@@ -81,16 +81,17 @@ void on_paint(HWND window, TtyInfo *tty, SettingsBlock *block)
 
 void on_size(HWND window, TtyInfo *tty, SettingsBlock *block, WPARAM kind, LPARAM size)
 {
-    static int sizing = 0; // DOSIZE sizes the window again: once is enough
+    ShellProcess *p = shell_process();
     if (kind != SIZE_MINIMIZED && !IsIconic(window)) {
         if (block->screenReSize) {
             block->clientWidth = LOWORD(size);
             block->clientHeight = HIWORD(size);
             PostMessage(window, WM_COMMAND, CMD_FIT_SCREEN, 0);
-        } else if (!sizing) {
-            sizing = 1;
+        } else if (!p->sizing) {
+            // DOSIZE sizes the window again: once is enough.
+            p->sizing = 1;
             DOSIZE(window, tty);
-            sizing = 0;
+            p->sizing = 0;
         }
         bars_layout(window);
         if (!tty->online && block->logoPicture.logoShown)

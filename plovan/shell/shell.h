@@ -72,6 +72,7 @@ typedef struct ShellProcess {
     TtyInfo *terminal;  /* the blocks, also after the window is gone */
     ShellBlockAlloc blockAlloc;
     ShellBlockFree blockFree;
+    int sizing; /* inside the size message's own DOSIZE */
 } ShellProcess;
 
 /* The one record of this process. */

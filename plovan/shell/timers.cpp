@@ -9,6 +9,7 @@
 #include "qrxstat.h"
 #include "qrxvideo.h"
 #include "serial/serial.h"
+#include "telnet/telnet.h"
 #include "transfer/transfer.h"
 
 #include <cstdio>
@@ -108,9 +109,9 @@ void shell_timer(HWND window, UINT id)
         transfer_timer(window);
         break;
     case TIMER_TELNET_BINARY:
-        // The telnet layer's binary watch is reached through the socket
-        // events until it has an entry point of its own.
         KillTimer(window, id);
+        if (TelnetInfo *telnet = net_telnet(tty))
+            onBinaryWatchTimer(telnet);
         break;
     case TIMER_CLOCK:
         clock_tick(window, block);

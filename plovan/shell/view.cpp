@@ -255,6 +255,8 @@ void shell_fit_screen(HWND window)
         SETSCROLLLIMITS(emu, tty);
         block->maxRows = rows;
         block->maxCols = cols;
+        if (tty->online && block->network == CONNECTION_NETWORK)
+            net_window_resized(tty);
         settings_write_number(block, block->currentEntry, "MAXROWS", rows, block->settingsFile);
         settings_write_number(block, block->currentEntry, "MAXCOLS", cols, block->settingsFile);
     } else if (block->screenReSize == kScreenResizeFont) {
