@@ -465,6 +465,17 @@ TEST_F(ShellWindowTest, RightClickKeepsItsPointAndOpensTheMouseMenu)
     EXPECT_EQ(shelltest::box_answer().answered, 1);
 }
 
+TEST_F(ShellWindowTest, AnUnreadableFontIsReportedAndTheDefaultUsed)
+{
+    shelltest::answer_next_box(IDOK);
+    start(shelltest::settings_text("", "FONT=12,0,0[broken"));
+    EXPECT_EQ(shelltest::box_answer().answered, 1);
+    EXPECT_NE(shelltest::box_answer().text.find("font description is not valid"), std::string::npos);
+    EXPECT_EQ(block()->fontTextBad, 0);
+    EXPECT_STREQ(tty()->screen_logfont.lfFaceName, "qrx_oem");
+    EXPECT_TRUE(IsWindowVisible(window));
+}
+
 TEST_F(ShellWindowTest, ShutDownWritesTermInItsOrder)
 {
     start(shelltest::settings_text());
