@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 int main(int argc, char **argv)
 {
+    // Pictures go to the build's test-png/, wherever the test runs.
+    setenv("PLOVAN_TEST_PNG", PLOVAN_E2E_PNG_DIR, 0);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new PrivateRuntimeDir("plovan-e2e"));
     return RUN_ALL_TESTS();
