@@ -161,7 +161,9 @@ int programs_running(const RunningProgram *program)
     if (program->window)
         return owns_window(program);
     // Not a layer program (or its window is still to come): the process.
-    return program->task && IsTask(program->task);
+    // A record that kept only the instance still names its task.
+    const HTASK task = program->task ? program->task : LayerInstanceTask(program->instance);
+    return task && IsTask(task);
 }
 
 void programs_close(RunningProgram *program)

@@ -73,6 +73,11 @@ TEST_F(CommandsTest, LoaderResultsSayWhetherAProgramStarted)
     EXPECT_GE((UINT_PTR)p.instance, 32u);
     EXPECT_TRUE(programs_running(&p));
     EXPECT_TRUE(eventually([&] { return !programs_running(&p); }, 5000));
+    // Only the instance kept: still watched by its task.
+    ASSERT_EQ(programs_run(window, "sleep", "0.2", 0, SW_SHOWNORMAL, &p), 1);
+    const RunningProgram instanceOnly = {p.instance, nullptr, nullptr, 0};
+    EXPECT_TRUE(programs_running(&instanceOnly));
+    EXPECT_TRUE(eventually([&] { return !programs_running(&instanceOnly); }, 5000));
 }
 
 TEST_F(CommandsTest, ProgramPathsWithBlanksAreQuotedForTheLoader)
