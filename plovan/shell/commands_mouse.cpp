@@ -6,12 +6,14 @@
 #include "desktop/programs.h"
 #include "keyboard/keys.h"
 #include "net/tools.h"
+#include "script/script.h"
 
 #include <string>
 
 namespace {
 
-constexpr int kTypeWord = 17001, kTypeWordLine = 17002;
+constexpr int kTypeWord = 17001, kTypeWordLine = 17002, kBoardScript = 17003;
+constexpr int kScriptRunning = 3302, kScriptFailed = 3301;
 constexpr int kCopy = 17006, kPaste = 17007, kCopyPaste = 17008, kClear = 17009;
 constexpr int kPrintFirst = 17010, kPrintLast = 17013, kClipboardViewer = 17014;
 constexpr int kCursorBack = 17016, kClearHistory = 17017, kDumpSave = 17018;
@@ -42,24 +44,50 @@ int clicked_row(const CommandBlocks &b, std::string *line, int *column)
     return 1;
 }
 
-void type_word(HWND window, int addLineFeed)
+// The longest run of non-blanks holding the clicked column; empty on a blank.
+std::string clicked_word(const CommandBlocks &b)
 {
-    CommandBlocks b;
     std::string line;
     int column = 0;
-    if (!commands_blocks(window, &b) || !clicked_row(b, &line, &column))
-        return;
+    if (!clicked_row(b, &line, &column))
+        return "";
     if (line.empty() || column < 0 || column >= (int)line.size() || line[(size_t)column] == ' ')
-        return;
+        return "";
     size_t first = line.rfind(' ', (size_t)column);
     first = first == std::string::npos ? 0 : first + 1;
     size_t end = line.find(' ', (size_t)column);
     if (end == std::string::npos)
         end = line.size();
-    for (size_t i = first; i < end; i++)
-        sendCharToHost(window, (BYTE)line[i]);
+    return line.substr(first, end - first);
+}
+
+void type_word(HWND window, int addLineFeed)
+{
+    CommandBlocks b;
+    if (!commands_blocks(window, &b))
+        return;
+    const std::string word = clicked_word(b);
+    if (word.empty())
+        return;
+    for (unsigned char c : word)
+        sendCharToHost(window, c);
     if (addLineFeed)
         sendCharToHost(window, kLf);
+}
+
+// A serial entry's board script, given the clicked word as its target.
+void board_script(HWND window)
+{
+    CommandBlocks b;
+    if (!commands_blocks(window, &b) || b.block->network != CONNECTION_SERIAL || !b.block->bbScript[0])
+        return;
+    const std::string word = clicked_word(b);
+    if (word.size() >= SCRIPT_DIAL_TARGET)
+        return;
+    prepareScript(b.tty, SCRIPT_SERIAL);
+    showStatusText(window, kScriptRunning);
+    const int result = runScript(b.tty, b.block->bbScript, word.c_str());
+    showStatusText(window, result < 0 ? kScriptFailed : STR_STATUS_CLEAR);
 }
 
 } // namespace
@@ -80,6 +108,9 @@ int commands_mouse(HWND window, int command, LPARAM lParam)
     case kTypeWord:
     case kTypeWordLine:
         type_word(window, command == kTypeWordLine);
+        return 1;
+    case kBoardScript:
+        board_script(window);
         return 1;
     case kCopy:
         commands_copy(window);
