@@ -476,6 +476,41 @@ TEST_F(ShellWindowTest, AnUnreadableFontIsReportedAndTheDefaultUsed)
     EXPECT_TRUE(IsWindowVisible(window));
 }
 
+// The commands start-up posted, taken from the queue without running them.
+static std::vector<int> posted_commands()
+{
+    std::vector<int> ids;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+        ids.push_back(int(LOWORD(msg.wParam)));
+    return ids;
+}
+
+TEST_F(ShellWindowTest, StartUpPostsTheQuickConnectPromptOrTheConnect)
+{
+    struct Case {
+        const char *term, *entry, *commandLine;
+        std::vector<int> commands;
+    } cases[] = {
+        {"", "", "", {}},
+        {"QUICKWINDOW=1", "", "", {CMD_QUICK_CONNECT}},
+        {"QUICKWINDOW=1", "", "-q 1", {CMD_CONNECT}},
+        {"", "network=1\nPort=0", "", {CMD_MODEM_LIST}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.term) + "|" + c.entry + "|" + c.commandLine);
+        std::memset(shell_process(), 0, sizeof(ShellProcess));
+        write_file(dir.file("plovan.ini"), shelltest::settings_text(c.term, c.entry));
+        shell_process()->commandLineText = c.commandLine;
+        window = shell_create_main_window(GetModuleHandle(nullptr), SW_SHOWNORMAL);
+        ASSERT_NE(window, nullptr);
+        std::vector<int> ids = posted_commands();
+        ids.erase(std::remove(ids.begin(), ids.end(), CMD_FIT_SCREEN), ids.end());
+        EXPECT_EQ(ids, c.commands);
+        close();
+    }
+}
+
 TEST_F(ShellWindowTest, ShutDownWritesTermInItsOrder)
 {
     start(shelltest::settings_text());
