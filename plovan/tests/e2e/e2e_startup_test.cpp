@@ -3,6 +3,7 @@
 // settings.
 #include "e2e_fixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -160,4 +161,37 @@ TEST_F(E2E, CloseCommandAsksWhileOnlineAndNoKeepsItRunning)
         }
     }
     EXPECT_EQ(p.wait_exit(), 0) << p.log();
+}
+
+// A fresh installation: nothing in the Windows directory, so the settings
+// file shipped beside the program is the one used and written back.
+TEST_F(E2E, FirstRunSettingsBesideTheProgramGiveAUsableDirectory)
+{
+    namespace fs = std::filesystem;
+    TempDir install;
+    fs::path bin = e2e::bin_dir();
+    fs::copy_file(bin / "plovan", fs::path(install.path()) / "plovan");
+    for (const auto &f : fs::directory_iterator(bin))
+        if (f.path().extension() == ".so")
+            fs::create_symlink(f.path(), fs::path(install.path()) / f.path().filename());
+    fs::copy_file(e2e::first_run_ini(), install.file("plovan.ini"));
+    fs::copy_file(bin / "plovan-logo.bmp", install.file("plovan-logo.bmp"));
+    // The install folder made itself the Windows directory; the test's own,
+    // empty one is wanted.
+    setenv("PLOVAN_WINDIR", dir.path().c_str(), 1);
+
+    Plovan p;
+    ASSERT_TRUE(p.start_program(install.file("plovan")));
+    HWND m = p.main();
+    ASSERT_NE(m, nullptr) << p.log();
+    EXPECT_TRUE(title_becomes(p, m, "LocalNet")) << "title: " << p.text(m);
+    ASSERT_TRUE(p.command(10002));
+    HWND dlg = p.wait_window("#32770", "Phone Directory");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(p.send(p.control(dlg, 501), LB_GETCOUNT, 0, 0), 3);
+    EXPECT_TRUE(p.click(dlg, IDCANCEL));
+    EXPECT_TRUE(p.wait_until_gone(dlg));
+    EXPECT_EQ(p.quit(), 0) << p.log();
+    EXPECT_FALSE(fs::exists(ini())) << "nothing is written into the Windows directory";
+    EXPECT_TRUE(Ini::load(install.file("plovan.ini")).has("TERM", "FIREWALL_PORT"));
 }

@@ -175,14 +175,15 @@ std::vector<Found> windows()
 
 Plovan::~Plovan() { kill_all(); }
 
-bool Plovan::start(const std::vector<std::string> &args)
+bool Plovan::start(const std::vector<std::string> &args) { return start_program(bin_dir() + "/plovan", args); }
+
+bool Plovan::start_program(const std::string &path, const std::vector<std::string> &args)
 {
     const char *windir = getenv("PLOVAN_WINDIR");
     static int started = 0;
     char name[LOG_NAME_MAX];
     snprintf(name, sizeof name, "/plovan-%d-%d.log", int(getpid()), ++started);
     log_ = std::string(windir ? windir : "/tmp") + name;
-    std::string path = bin_dir() + "/plovan";
     std::vector<std::string> argv = {path};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char *> p;

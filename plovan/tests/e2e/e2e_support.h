@@ -96,6 +96,8 @@ public:
     // Starts bin/plovan with these arguments; its output goes to a log file
     // beside the settings. False when it could not be started.
     bool start(const std::vector<std::string> &args = {});
+    // The same with another copy of the program file.
+    bool start_program(const std::string &path, const std::vector<std::string> &args = {});
     pid_t pid() const { return pid_; }
     bool running();
     // Exit status once it ended (waits up to ms); -1 while it still runs,
