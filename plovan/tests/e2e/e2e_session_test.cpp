@@ -118,6 +118,33 @@ TEST_F(Session, ScrollingBackShowsTheHistoryAndReturnsToTheLiveScreen)
     EXPECT_EQ(p.quit(), 0) << p.log();
 }
 
+TEST_F(Session, ConnectButtonOfTheDirectoryGoesOnlineAndDisconnectStopsTheEcho)
+{
+    const int CMD_DIRECTORY = 10002, CMD_DISCONNECT = 10001, CONNECT_BUTTON = 534;
+    e2e::write_settings(ini());
+    m = start(p);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(title_becomes(p, m, "LocalNet"));
+    ASSERT_TRUE(p.command(CMD_DIRECTORY));
+    HWND dlg = p.wait_window("#32770", "Phone Directory");
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(p.text(dlg, 502), "LocalNet") << "the current entry is selected when the directory opens";
+    ASSERT_TRUE(p.click(dlg, CONNECT_BUTTON));
+    ASSERT_TRUE(p.wait_until_gone(dlg));
+    ASSERT_TRUE(p.settle(m));
+    ASSERT_TRUE(p.type("online now"));
+    EXPECT_TRUE(shows("online now"));
+
+    ASSERT_TRUE(p.command(CMD_DISCONNECT));
+    ASSERT_TRUE(p.settle(m));
+    ASSERT_TRUE(p.type("after the end"));
+    ASSERT_TRUE(p.settle(m));
+    std::string s = screen();
+    EXPECT_NE(s.find("online now"), std::string::npos) << s;
+    EXPECT_EQ(s.find("after the end"), std::string::npos) << "typed text was shown while disconnected:\n" << s;
+    EXPECT_EQ(p.quit(), 0) << p.log();
+}
+
 struct PasteCase {
     const char *newline;
     const char *what;
