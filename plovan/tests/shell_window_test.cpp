@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 #include "script/script.h"
 
@@ -92,6 +93,7 @@ TEST_F(ShellWindowTest, StartUpShowsTheEntryMenusAndStatusBar)
     EXPECT_EQ(b->selectionStart, -1);
     EXPECT_EQ(b->selectionEnd, -2);
     EXPECT_EQ(b->screenReSize, 2);
+    EXPECT_NE(GetClassLong(window, GCW_HICON), 0);
 }
 
 TEST_F(ShellWindowTest, AcceleratorsOffGiveThePlainEditLabels)
@@ -476,13 +478,15 @@ TEST_F(ShellWindowTest, AnUnreadableFontIsReportedAndTheDefaultUsed)
     EXPECT_TRUE(IsWindowVisible(window));
 }
 
-// The commands start-up posted, taken from the queue without running them.
+// The commands start-up posted, taken from the queue without running them
+// (the size messages' fitting of the screen left out).
 static std::vector<int> posted_commands()
 {
     std::vector<int> ids;
     MSG msg;
     while (PeekMessage(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE))
-        ids.push_back(int(LOWORD(msg.wParam)));
+        if (LOWORD(msg.wParam) != CMD_FIT_SCREEN)
+            ids.push_back(int(LOWORD(msg.wParam)));
     return ids;
 }
 
@@ -504,11 +508,26 @@ TEST_F(ShellWindowTest, StartUpPostsTheQuickConnectPromptOrTheConnect)
         shell_process()->commandLineText = c.commandLine;
         window = shell_create_main_window(GetModuleHandle(nullptr), SW_SHOWNORMAL);
         ASSERT_NE(window, nullptr);
-        std::vector<int> ids = posted_commands();
-        ids.erase(std::remove(ids.begin(), ids.end(), CMD_FIT_SCREEN), ids.end());
-        EXPECT_EQ(ids, c.commands);
+        EXPECT_EQ(posted_commands(), c.commands);
         close();
     }
+}
+
+TEST_F(ShellWindowTest, TheScriptOfAConnectionFileIsDeletedAtExit)
+{
+    const std::string connection = dir.file("host.sh");
+    write_file(connection, "[Telnet Custom]\nnetwork=2\nemulation=11\nPhone=192.0.2.1\n"
+                           "[SCRIPTFILE]\nline1=expect login:\nline2=send guest^M\n");
+    write_file(dir.file("plovan.ini"), shelltest::settings_text());
+    shell_process()->commandLineText = connection.c_str();
+    window = shell_create_main_window(GetModuleHandle(nullptr), SW_SHOWNORMAL);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(posted_commands(), std::vector<int>({CMD_CONNECT}));
+    const std::string script = block()->script;
+    ASSERT_FALSE(script.empty());
+    EXPECT_EQ(read_file(script), "expect login:\r\nsend guest^M\r\n");
+    close();
+    EXPECT_NE(access(script.c_str(), F_OK), 0);
 }
 
 TEST_F(ShellWindowTest, ShutDownWritesTermInItsOrder)
