@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -21,6 +22,10 @@ constexpr int kScanKeypadSlash = 53, kScanKeypadStar = 55, kScanKeypadMinus = 74
 constexpr int kScanKeypadFirst = 71, kScanKeypadLast = 82, kScanKeypadPoint = 83;
 constexpr int kUdkSetShift = 1, kUdkSetAlt = 2, kUdkSetAltShift = 3;
 constexpr int kDefinitionText = KEY_DEFINITION_MAX * 2 + 4;
+constexpr BYTE kQnxAltLetterFirst = 225, kQnxAltMoveFirst = 192;
+constexpr int kLkScanF13 = 0x3D, kLkScanF17 = 0x41, kLkScanPrint = 0x37, kLkScanScroll = 0x46;
+constexpr int kLkScanPause = 0x45, kLkScanCut = 0x4E, kLkKeyCode = 255, kCutKey = 146;
+constexpr char kMetaKeySet[] = "WORDPERFECT";
 
 struct Blocks {
     TtyInfo *tty;
@@ -176,6 +181,98 @@ int is_named_key(const Blocks &b, int key, const Mods &m)
     }
 }
 
+
+// QNX: Alt with these keys sends 192 onwards, in this order.
+const int kQnxAltKeys[] = {VK_HOME, VK_UP, VK_PRIOR, VK_SUBTRACT, VK_LEFT, VK_CLEAR, VK_RIGHT,
+                           VK_ADD, VK_END, VK_DOWN, VK_NEXT, VK_INSERT, VK_DELETE};
+
+int qnx_alt(HWND window, int key)
+{
+    if (key >= 'A' && key <= 'Z') {
+        sendCharToHost(window, (BYTE)(kQnxAltLetterFirst + (key - 'A')));
+        return 1;
+    }
+    for (int i = 0; i < (int)(sizeof kQnxAltKeys / sizeof kQnxAltKeys[0]); i++) {
+        if (kQnxAltKeys[i] == key) {
+            sendCharToHost(window, (BYTE)(kQnxAltMoveFirst + i));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The extra keys of the LK450 keyboard as named keys; 0 for any other key.
+int lk450_key(int key, int scan, const Mods &m)
+{
+    if (key == kLkKeyCode && scan >= kLkScanF13 && scan <= kLkScanF17)
+        return VK_F13 + (scan - kLkScanF13);
+    if (key == VK_SNAPSHOT && scan == kLkScanPrint)
+        return VK_F18;
+    if (key == VK_SCROLL && scan == kLkScanScroll)
+        return VK_F19;
+    if (key == VK_PAUSE && scan == kLkScanPause && !m.alt)
+        return VK_F20;
+    if (key == kLkKeyCode && scan == kLkScanCut)
+        return kCutKey;
+    return 0;
+}
+
+// The key set "WORDPERFECT" gives the Alt keys to the host.
+int alt_meta(const SettingsBlock *block) { return strcasecmp(block->keyName, kMetaKeySet) == 0; }
+
+// The character of a letter, digit or punctuation key; 0 for others.
+char meta_character(int key, int shift)
+{
+    if (key >= 'A' && key <= 'Z')
+        return shift ? (char)key : (char)(key - 'A' + 'a');
+    if (key >= '0' && key <= '9')
+        return (char)key;
+    switch (key) {
+    case VK_OEM_1: return ';';
+    case VK_OEM_PLUS: return '=';
+    case VK_OEM_COMMA: return ',';
+    case VK_OEM_MINUS: return '-';
+    case VK_OEM_PERIOD: return '.';
+    case VK_OEM_2: return '/';
+    case VK_OEM_3: return '`';
+    case VK_OEM_4: return '[';
+    case VK_OEM_5: return '\\';
+    case VK_OEM_6: return ']';
+    case VK_OEM_7: return '\'';
+    default: return 0;
+    }
+}
+
+void send_meta(HWND window, char c)
+{
+    char definition[5] = {'^', '[', 0, 0, 0};
+    int n = 2;
+    if (c == '^' || c == '\\' || c == '|')
+        definition[n++] = '\\';
+    definition[n] = c;
+    sendDefinition(window, definition);
+}
+
+// PDS: the keypad is known by its scan codes, whatever Num Lock says.
+int pds_key(int scan)
+{
+    switch (scan) {
+    case 71: return VK_NUMPAD7;
+    case 72: return VK_NUMPAD8;
+    case 73: return VK_NUMPAD9;
+    case 75: return VK_NUMPAD4;
+    case 76: return VK_NUMPAD5;
+    case 77: return VK_NUMPAD6;
+    case 78: return VK_ADD;
+    case 79: return VK_NUMPAD1;
+    case 80: return VK_NUMPAD2;
+    case 81: return VK_NUMPAD3;
+    case 82: return VK_NUMPAD0;
+    case 83: return VK_DECIMAL;
+    default: return 0;
+    }
+}
+
 int key_down(HWND window, const Blocks &b, int key, LPARAM keyData, const Mods &m)
 {
     const int extended = (keyData & kExtendedFlag) != 0;
@@ -183,6 +280,15 @@ int key_down(HWND window, const Blocks &b, int key, LPARAM keyData, const Mods &
         const char *answer = b.emu && b.emu->answerback[0] ? b.emu->answerback : b.block->answerback;
         sendToHost(window, reinterpret_cast<const BYTE *>(answer), (int)std::strlen(answer));
         return 1;
+    }
+    if (m.alt && emulation_of(b) == EMU_QNX && qnx_alt(window, key))
+        return 1;
+    const int scan = (int)((keyData >> 16) & 0xFF);
+    if (b.block->lk450) {
+        if (const int named = lk450_key(key, scan, m)) {
+            send_lookup(window, b, named, key_state(b, m, KEY_KIND_PLAIN), 0);
+            return 1;
+        }
     }
     if (m.ctrl && (key == VK_DIVIDE || key == VK_MULTIPLY || key == VK_SUBTRACT || key == VK_ADD)) {
         send_lookup(window, b, key, key_state(b, m, KEY_KIND_PLAIN), 0);
@@ -219,6 +325,12 @@ int key_down(HWND window, const Blocks &b, int key, LPARAM keyData, const Mods &
         else
             b.block->keypadApplication = !b.block->keypadApplication;
         return 1;
+    }
+    if (m.alt && alt_meta(b.block)) {
+        if (const char c = meta_character(key, m.shift)) {
+            send_meta(window, c);
+            return 1;
+        }
     }
     return 0;
 }
@@ -354,11 +466,18 @@ int keys_handle(HWND window, WPARAM key, LPARAM keyData, int keyDown)
     shell_restart_no_activity(window);
     if (b.emu && b.emu->keyboard_locked)
         return 1;
+    const int scan = (int)((keyData >> 16) & 0xFF);
+    if (b.block->pds && !(keyData & kExtendedFlag) && pds_key(scan)) {
+        if (keyDown)
+            send_lookup(window, b, pds_key(scan), key_state(b, m, keypad_kind(b)), 0);
+        return 1;
+    }
     return keyDown ? key_down(window, b, k, keyData, m) : key_char(window, b, (BYTE)k, keyData, m);
 }
 
 int keys_swallow_system(HWND window)
 {
     const EmulatorState *emu = shell_emulator(window);
-    return emu && emu->emulation_type == EMU_QNX;
+    const SettingsBlock *block = shell_settings(window);
+    return (emu && emu->emulation_type == EMU_QNX) || (block && alt_meta(block));
 }

@@ -222,3 +222,48 @@ TEST_F(CommandsTest, AnsiCopyRequestFromAKeyIsPostedNotSent)
     EXPECT_EQ(LOWORD(msg.wParam), 936);
     EXPECT_EQ(msg.lParam, 3);
 }
+
+TEST_F(CommandsTest, AltKeysOfQnxAndTheMetaKeySet)
+{
+    const auto sent = [&](int k, int ctrl, int shift, int alt, int scan = 0) {
+        sink().network.clear();
+        set_modifiers(ctrl, shift, alt);
+        key(k, DOWN, scan);
+        set_modifiers(0, 0, 0);
+        return sink().network;
+    };
+    SETEMULATORMODE(emu, EMU_QNX);
+    EXPECT_EQ(sent('A', 0, 0, 1), "\xe1");
+    EXPECT_EQ(sent('Z', 0, 0, 1), "\xfa");
+    EXPECT_EQ(sent(VK_HOME, 0, 0, 1), "\xc0");
+    EXPECT_EQ(sent(VK_DELETE, 0, 0, 1), "\xcc");
+    EXPECT_TRUE(keys_swallow_system(window));
+    SETEMULATORMODE(emu, EMU_VT100);
+    EXPECT_FALSE(keys_swallow_system(window));
+    EXPECT_EQ(sent('X', 0, 0, 1), "") << "Alt keys belong to the menu";
+    std::strcpy(block->keyName, "WordPerfect");
+    EXPECT_TRUE(keys_swallow_system(window));
+    EXPECT_EQ(sent('X', 0, 0, 1), "\x1bx");
+    EXPECT_EQ(sent('X', 0, 1, 1), "\x1bX");
+    EXPECT_EQ(sent(VK_OEM_5, 0, 0, 1), "\x1b\\");
+    EXPECT_EQ(sent('7', 0, 0, 1), "\x1b" "7");
+}
+
+TEST_F(CommandsTest, Lk450AndPdsKeys)
+{
+    block->lk450 = 1;
+    key(255, DOWN, 0x3D);
+    EXPECT_EQ(sink().network, "\x1b[25~");
+    sink().network.clear();
+    key(255, DOWN, 0x4E);
+    EXPECT_EQ(sink().network, "\x1b[35~");
+    sink().network.clear();
+    // PDS: the keypad by its scan code, Num Lock off or on.
+    block->pds = 1;
+    key(VK_HOME, DOWN, 71);
+    EXPECT_EQ(key('7', TYPED, 71), 1);
+    EXPECT_EQ(sink().network, "7");
+    sink().network.clear();
+    key(VK_HOME, DOWN, 71, 1); // the grey Home key is not the keypad
+    EXPECT_EQ(sink().network, "\x01");
+}
