@@ -2,6 +2,8 @@
 // connection is open, and a session in colours.
 #include "shell_fixture.h"
 
+#include "bars/bars.h"
+#include "qrxstat.h"
 #include "win/layer.h"
 
 using shelltest::ShellWindowTest;
@@ -39,6 +41,8 @@ TEST_F(ShellWindowTest, PictureOfASessionInColours)
         palette += "AnsiColor" + std::to_string(i) + "=" + colours[i] + "\n";
     start(shelltest::settings_text(palette, "emulation=3\nbold_color=255,214,102"));
     tty()->online = 1;
+    bars_set_picture(window, STATUS_PANE_PICTURE1, PICTURE_ONLINE);
+    shell_timer(window, TIMER_CLOCK);
     showStatusText(window, 3300);
     const char *lines[] = {
         "\033[1;33mPlovan\033[0m local session \033[32m(LocalNet)\033[0m\r\n",
@@ -56,4 +60,17 @@ TEST_F(ShellWindowTest, PictureOfASessionInColours)
     InvalidateRect(window, nullptr, TRUE);
     pump();
     EXPECT_TRUE(LayerSaveWindowPng(window, test_png_path("shell_main_session.png").c_str()));
+}
+
+TEST_F(ShellWindowTest, PictureWithTheTypingLine)
+{
+    start(shelltest::settings_text("", "TBI=1\nTIME=1"));
+    shell_timer(window, TIMER_CLOCK);
+    showStatusTextWithName(window, 3158, "(example)");
+    HWND field = GetDlgItem(block()->statusBarWindow, STATUS_INPUT_ID);
+    ASSERT_NE(field, nullptr);
+    SetWindowText(field, "ls -l");
+    InvalidateRect(window, nullptr, TRUE);
+    pump();
+    EXPECT_TRUE(LayerSaveWindowPng(window, test_png_path("shell_main_typing_line.png").c_str()));
 }
