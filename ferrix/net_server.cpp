@@ -30,7 +30,8 @@ struct Client {
     SOCKET data = INVALID_SOCKET;
     bool dataSelected = false;
     bool closing = false;
-    int busy = 0; // inside a blocking send: messages may arrive meanwhile
+    int busy = 0; // inside a send that waits: messages may arrive meanwhile
+    bool writable = true;
     Connection conn;
     PassMask mask;
     Clock::time_point transferStart, lastProgress;
@@ -120,12 +121,37 @@ int c_open_data(void *ctx, uint32_t addr, uint16_t port)
         closesocket(s);
         return -1;
     }
+    // FD_WRITE wakes a send that would block; a STOR's socket gets its read
+    // events instead after the command (settle).
+    WSAAsyncSelect(s, c->server->hwnd, kMsgData, FD_WRITE);
     c->data = s;
     c->dataSelected = false;
+    c->writable = true;
     c->transferStart = c->lastProgress = Clock::now();
     c->transferBytes = 0;
     c->server->byData[s] = c;
     return 0;
+}
+
+bool usable(const Client *c) { return !c->closing && c->data != INVALID_SOCKET; }
+
+// Serves messages until the data socket takes bytes again (FD_WRITE). Not a
+// blocking call of the sockets library: a second client's transfer started
+// meanwhile would find that library busy and fail. Transfers that nest this
+// way finish innermost first.
+bool wait_writable(Client *c)
+{
+    c->writable = false;
+    MSG msg;
+    while (!c->writable && usable(c)) {
+        if (!GetMessage(&msg, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(msg.wParam)); // for the program's own loop
+            return false;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return usable(c);
 }
 
 int c_data_send(void *ctx, const char *b, size_t n)
@@ -133,12 +159,17 @@ int c_data_send(void *ctx, const char *b, size_t n)
     Client *c = static_cast<Client *>(ctx);
     size_t done = 0;
     c->busy++;
-    while (done < n && c->data != INVALID_SOCKET) {
+    while (done < n && usable(c)) {
         int k = send(c->data, b + done, static_cast<int>(n - done), 0);
-        if (k <= 0)
+        if (k > 0) {
+            done += static_cast<size_t>(k);
+            progress(c, static_cast<size_t>(k));
+        } else if (k == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+            if (!wait_writable(c))
+                break;
+        } else {
             break;
-        done += static_cast<size_t>(k);
-        progress(c, static_cast<size_t>(k));
+        }
     }
     c->busy--;
     return done == n ? 0 : -1;
@@ -243,6 +274,10 @@ void on_data(NetServer *s, SOCKET sock, unsigned event)
     if (it == s->byData.end())
         return;
     Client *c = it->second;
+    if (event == FD_WRITE) {
+        c->writable = true;
+        return;
+    }
     char buf[kReadBlock];
     for (;;) {
         int n = recv(sock, buf, sizeof buf, 0);
@@ -386,6 +421,28 @@ std::vector<NetClientInfo> net_clients(const NetServer *server)
     return out;
 }
 
+bool net_busy(const NetServer *server)
+{
+    if (!server)
+        return false;
+    for (const auto &[sock, c] : server->clients)
+        if (c->busy > 0)
+            return true;
+    return false;
+}
+
+void net_cancel_transfers(NetServer *server)
+{
+    if (!server)
+        return;
+    for (auto &[sock, c] : server->clients) {
+        if (c->busy > 0) {
+            c->closing = true;
+            c_close_data(c.get());
+        }
+    }
+}
+
 bool net_disconnect(NetServer *server, uintptr_t socket)
 {
     if (!server)
@@ -395,7 +452,7 @@ bool net_disconnect(NetServer *server, uintptr_t socket)
         return false;
     Client *c = it->second.get();
     c->closing = true;
-    // A client inside a blocking send is dropped when that send returns.
+    // A client whose send waits is dropped when that send returns.
     if (c->busy == 0)
         drop_client(server, c->control);
     else

@@ -30,8 +30,14 @@ NetServer *net_start(const Settings &settings, uint16_t port, HINSTANCE strings,
                      int *error, int *step = nullptr);
 uint16_t net_port(const NetServer *server);
 int net_connection_count(const NetServer *server);
-// Closes every connection and the listening socket.
+// Closes every connection and the listening socket. Not while net_busy:
+// the waiting transfers are below on the stack.
 void net_stop(NetServer *server);
+// True while a transfer waits for its data socket (messages are served
+// meanwhile, so any handler may find itself above it).
+bool net_busy(const NetServer *server);
+// Ends the waiting transfers: their clients are dropped as they return.
+void net_cancel_transfers(NetServer *server);
 
 // What the program around the driver hears besides the log. Any pointer may
 // be null.

@@ -33,6 +33,8 @@ enum Text {
 };
 
 constexpr int kMenuId = 3800;
+// Posted to stop the server once the transfers that wait have returned.
+constexpr UINT kMsgStopServer = WM_USER + 200;
 constexpr int kStatusId = 417;
 constexpr int kLogViewId = 1;
 constexpr int kIconId = 101;

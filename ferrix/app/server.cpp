@@ -95,6 +95,11 @@ void server_stop(App &a)
 {
     if (!a.server)
         return;
+    if (net_busy(a.server)) {
+        net_cancel_transfers(a.server);
+        PostMessage(a.window, kMsgStopServer, 0, 0);
+        return;
+    }
     net_stop(a.server);
     a.server = nullptr;
     log_file_close(a);

@@ -150,7 +150,7 @@ void on_command(HWND hwnd, int id)
         about_box(a);
         break;
     case kCmdExit:
-        DestroyWindow(hwnd);
+        PostMessage(hwnd, WM_CLOSE, 0, 0);
         break;
     case kCmdHelp:
         show_help(a);
@@ -328,6 +328,18 @@ LRESULT CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_INITMENUPOPUP:
         on_init_menu(a);
+        return 0;
+    case WM_CLOSE:
+        // A transfer waiting below on the stack ends first; then again.
+        if (net_busy(a.server)) {
+            net_cancel_transfers(a.server);
+            PostMessage(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        DestroyWindow(hwnd);
+        return 0;
+    case kMsgStopServer:
+        server_stop(a);
         return 0;
     case WM_DESTROY:
         on_destroy(a);

@@ -63,7 +63,7 @@ TEST(Program, ListingsDirectoriesAndTransfers)
     Program p;
     add_extras(p);
     ASSERT_TRUE(p.start());
-    for (const char *s : {"listing", "directories", "transfers", "port", "abort"})
+    for (const char *s : {"listing", "directories", "transfers", "port", "abort", "downloads_at_once"})
         expect_scenario(p, s);
     EXPECT_NE(p.log().find("Transfer aborted"), std::string::npos);
     EXPECT_EQ(p.stop(), 0);
@@ -448,6 +448,30 @@ TEST(Program, PortInUseIsReported)
     EXPECT_EQ(wctl({"click", "title=Font", "2"}), 0);
     EXPECT_EQ(p.stop(), 0);
     close(s);
+}
+
+} // namespace
+
+namespace {
+
+// Closing the window while a send waits: the transfer is cut, the program
+// ends cleanly with its log closed.
+TEST(Program, ClosedDuringTransfer)
+{
+    Program p;
+    add_extras(p);
+    ASSERT_TRUE(p.start());
+    std::string holder = p.tree.root + "/hold.out";
+    pid_t client = spawn_program("/usr/bin/env",
+                                 {"python3", std::string(FERRIX_TEST_DATA) + "/ftp_scenarios.py", "hold_retr",
+                                  std::to_string(p.port), p.tree.root},
+                                 holder, holder);
+    ASSERT_TRUE(eventually([&] { return read_file(holder).find("reading") != std::string::npos; }));
+    EXPECT_EQ(p.stop(), 0);
+    EXPECT_NE(p.log().find("Log ended: "), std::string::npos) << p.log();
+    EXPECT_TRUE(eventually([&] { return read_file(holder).find("closed") != std::string::npos; }));
+    int status = 0;
+    waitpid(client, &status, 0);
 }
 
 } // namespace

@@ -318,6 +318,47 @@ def hold():
         print('closed', e)
 
 
+def downloads_at_once():
+    # Several downloads at the same time all arrive whole.
+    size = os.path.getsize(ROOT + '/big.bin')
+    got = [0] * 3
+
+    def one(i):
+        f = client('star', 'st4r')
+        counted = [0]
+
+        def count(b):
+            counted[0] += len(b)
+            if i == 0:
+                time.sleep(0.0005)  # a slower reader keeps its send waiting
+        f.retrbinary('RETR ' + ROOT + '/big.bin', count, blocksize=65536)
+        got[i] = counted[0]
+        f.quit()
+
+    threads = [threading.Thread(target=one, args=(i,)) for i in range(len(got))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    check('all whole', got, [size] * len(got))
+
+
+def hold_retr():
+    # Starts a download and stops reading it: the server waits in its send.
+    f = client('star', 'st4r')
+    f.voidcmd('TYPE I')
+    conn = f.transfercmd('RETR ' + ROOT + '/big.bin')
+    conn.recv(65536)
+    print('reading', flush=True)
+    f.sock.settimeout(30)
+    try:
+        while f.sock.recv(100):
+            pass
+    except OSError:
+        pass
+    print('closed', flush=True)
+
+
 SCENARIOS = {name: fn for name, fn in globals().items() if callable(fn) and fn.__module__ == '__main__'
              and name not in ('check', 'code', 'client', 'raw', 'data_bytes', 'store', 'retr_as_is', 'stor_as_is')}
 
