@@ -77,6 +77,13 @@ TEST_F(Looks, MainWindowBeforeAndDuringALocalSession)
     ASSERT_TRUE(p.settle(m));
     EXPECT_TRUE(p.type("Plovan local session: typed text shows in the entry's colours."));
     EXPECT_TRUE(p.key(VK_RETURN));
+    // Echoed control sequences colour the text as a host's would.
+    EXPECT_TRUE(p.type("^[[1mbold^[[0m ^[[4munderlined^[[0m ^[[7mreverse^[[0m ^[[5mblinking^[[0m"));
+    EXPECT_TRUE(p.key(VK_RETURN));
+    // VT types keep the last colours through SGR 0; 39 and 49 give them back.
+    EXPECT_TRUE(p.type("^[[31mred ^[[32mgreen ^[[33myellow ^[[34mblue ^[[35mmagenta ^[[36mcyan ^[[39m"
+                       "^[[37;44m white on blue ^[[39;49m"));
+    EXPECT_TRUE(p.key(VK_RETURN));
     EXPECT_TRUE(p.type("$ ls -l"));
     EXPECT_TRUE(p.settle(m));
     EXPECT_TRUE(e2e::test_png_saved(p, m, "e2e-localnet-session.png"));
