@@ -427,6 +427,24 @@ void cursor_select(HWND window, const Blocks &b, int key, const Mods &m)
     }
 }
 
+// Scan-code mode: every key at its key-down, as the PC table has it.
+int scan_code_mode(HWND window, int key, LPARAM keyData, int keyDown, const Mods &m)
+{
+    if (!keyDown)
+        return 1; // the key-down sent it
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL)
+        return 1;
+    int column = m.alt ? KEY_PC_ALT : m.ctrl ? KEY_PC_CTRL : m.shift ? KEY_PC_SHIFT : KEY_PC_PLAIN;
+    // Caps Lock turns the letters' case around.
+    if (m.caps && key >= 'A' && key <= 'Z' && column <= KEY_PC_SHIFT)
+        column = column == KEY_PC_PLAIN ? KEY_PC_SHIFT : KEY_PC_PLAIN;
+    BYTE bytes[3];
+    const int n = keys_pc_bytes(keys_pc_code(key, (keyData & kExtendedFlag) != 0, column), bytes);
+    if (n > 0)
+        sendToHost(window, bytes, n);
+    return 1;
+}
+
 void show_key_code(HWND window, int scan, int key)
 {
     char text[32];
@@ -466,6 +484,8 @@ int keys_handle(HWND window, WPARAM key, LPARAM keyData, int keyDown)
     shell_restart_no_activity(window);
     if (b.emu && b.emu->keyboard_locked)
         return 1;
+    if (b.block->scanCodes)
+        return scan_code_mode(window, k, keyData, keyDown, m);
     const int scan = (int)((keyData >> 16) & 0xFF);
     if (b.block->pds && !(keyData & kExtendedFlag) && pds_key(scan)) {
         if (keyDown)

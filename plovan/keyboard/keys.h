@@ -85,6 +85,22 @@ int keys_lookup(int code, const KeyState *state, const EmulatorState *emu, const
  * "^?" DEL, "\x" the character x. Returns the byte count (at most size). */
 int keys_decode(const char *definition, BYTE *out, int size);
 
+/* ---- Scan-code mode -------------------------------------------------------- */
+
+/* Columns of the PC key-code table. */
+#define KEY_PC_PLAIN 0
+#define KEY_PC_SHIFT 1
+#define KEY_PC_CTRL 2
+#define KEY_PC_ALT 3
+
+/* The PC code of a key: the byte sent first in the high word, the second in
+ * the low word, 0xFF for no byte; 0xFFFF when the key sends nothing. */
+WORD keys_pc_code(int key, int extended, int column);
+/* The bytes of a code (a high byte 0xE0 is preceded by 0); returns 0 to 3. */
+int keys_pc_bytes(WORD code, BYTE *out);
+/* Rows in the table. */
+int keys_pc_rows(void);
+
 /* ---- The sending path's seam ---------------------------------------------- */
 
 /* Where the bytes finally go. Null members mean the program's own routines:

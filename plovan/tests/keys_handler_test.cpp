@@ -267,3 +267,37 @@ TEST_F(CommandsTest, Lk450AndPdsKeys)
     key(VK_HOME, DOWN, 71, 1); // the grey Home key is not the keypad
     EXPECT_EQ(sink().network, "\x01");
 }
+
+TEST(PcKeyTable, GivesTheBiosCodes)
+{
+    const struct {
+        int key, extended, column;
+        WORD code;
+    } cases[] = {
+        {VK_F1, 0, KEY_PC_PLAIN, 0x003B}, {VK_F1, 0, KEY_PC_SHIFT, 0x0054}, {VK_F1, 0, KEY_PC_CTRL, 0x005E},
+        {VK_F1, 0, KEY_PC_ALT, 0x0068},   {VK_HOME, 1, KEY_PC_PLAIN, 0xE047}, {VK_HOME, 1, KEY_PC_CTRL, 0xE077},
+        {VK_HOME, 1, KEY_PC_ALT, 0xE097}, {VK_HOME, 0, KEY_PC_PLAIN, 0x0047}, {'A', 0, KEY_PC_PLAIN, 0x61FF},
+        {'A', 0, KEY_PC_SHIFT, 0x41FF},   {'A', 0, KEY_PC_CTRL, 0x01FF},      {'A', 0, KEY_PC_ALT, 0x001E},
+        {VK_ESCAPE, 0, KEY_PC_ALT, 0x1BFF}, {VK_RETURN, 1, KEY_PC_PLAIN, 0x0DFF}, {'3', 0, KEY_PC_CTRL, 0xFFFF},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(keys_pc_code(c.key, c.extended, c.column), c.code) << c.key << " column " << c.column;
+    BYTE bytes[3];
+    ASSERT_EQ(keys_pc_bytes(0xE047, bytes), 3);
+    EXPECT_EQ(std::string((char *)bytes, 3), std::string("\0\xe0\x47", 3));
+    EXPECT_EQ(keys_pc_bytes(0x61FF, bytes), 1);
+    EXPECT_EQ(keys_pc_bytes(0xFFFF, bytes), 0);
+}
+
+TEST_F(CommandsTest, ScanCodeModeSendsPcCodesAtKeyDown)
+{
+    block->scanCodes = 1;
+    key('A', DOWN, 30);
+    key('a', TYPED, 30);
+    set_modifiers(0, 0, 1);
+    key('A', DOWN, 30);
+    set_modifiers(0, 0, 0);
+    key(VK_SHIFT, DOWN, 42);
+    key(VK_F1, DOWN, 59);
+    EXPECT_EQ(sink().network, std::string("a\0\x1e\0\x3b", 5));
+}

@@ -1,0 +1,137 @@
+// Scan-code mode: keys leave as the codes a PC keyboard BIOS gives (the
+// character, or 0 and the scan code), for hosts that run PC programs.
+#include "keyboard/keys.h"
+
+namespace {
+
+constexpr WORD kNone = 0xFFFF;
+constexpr BYTE kNoByte = 0xFF, kExtendedAscii = 0xE0;
+
+// BIOS codes (scan code in the high byte, character in the low byte) for
+// plain, Shift, Ctrl and Alt; kNone where the BIOS gives nothing.
+struct BiosRow {
+    WORD key;
+    WORD codes[4];
+};
+
+const BiosRow kRows[] = {
+    // Letters.
+    {'A', {0x1E61, 0x1E41, 0x1E01, 0x1E00}}, {'B', {0x3062, 0x3042, 0x3002, 0x3000}},
+    {'C', {0x2E63, 0x2E43, 0x2E03, 0x2E00}}, {'D', {0x2064, 0x2044, 0x2004, 0x2000}},
+    {'E', {0x1265, 0x1245, 0x1205, 0x1200}}, {'F', {0x2166, 0x2146, 0x2106, 0x2100}},
+    {'G', {0x2267, 0x2247, 0x2207, 0x2200}}, {'H', {0x2368, 0x2348, 0x2308, 0x2300}},
+    {'I', {0x1769, 0x1749, 0x1709, 0x1700}}, {'J', {0x246A, 0x244A, 0x240A, 0x2400}},
+    {'K', {0x256B, 0x254B, 0x250B, 0x2500}}, {'L', {0x266C, 0x264C, 0x260C, 0x2600}},
+    {'M', {0x326D, 0x324D, 0x320D, 0x3200}}, {'N', {0x316E, 0x314E, 0x310E, 0x3100}},
+    {'O', {0x186F, 0x184F, 0x180F, 0x1800}}, {'P', {0x1970, 0x1950, 0x1910, 0x1900}},
+    {'Q', {0x1071, 0x1051, 0x1011, 0x1000}}, {'R', {0x1372, 0x1352, 0x1312, 0x1300}},
+    {'S', {0x1F73, 0x1F53, 0x1F13, 0x1F00}}, {'T', {0x1474, 0x1454, 0x1414, 0x1400}},
+    {'U', {0x1675, 0x1655, 0x1615, 0x1600}}, {'V', {0x2F76, 0x2F56, 0x2F16, 0x2F00}},
+    {'W', {0x1177, 0x1157, 0x1117, 0x1100}}, {'X', {0x2D78, 0x2D58, 0x2D18, 0x2D00}},
+    {'Y', {0x1579, 0x1559, 0x1519, 0x1500}}, {'Z', {0x2C7A, 0x2C5A, 0x2C1A, 0x2C00}},
+    // Digits.
+    {'1', {0x0231, 0x0221, kNone, 0x7800}}, {'2', {0x0332, 0x0340, 0x0300, 0x7900}},
+    {'3', {0x0433, 0x0423, kNone, 0x7A00}}, {'4', {0x0534, 0x0524, kNone, 0x7B00}},
+    {'5', {0x0635, 0x0625, kNone, 0x7C00}}, {'6', {0x0736, 0x075E, 0x071E, 0x7D00}},
+    {'7', {0x0837, 0x0826, kNone, 0x7E00}}, {'8', {0x0938, 0x092A, kNone, 0x7F00}},
+    {'9', {0x0A39, 0x0A28, kNone, 0x8000}}, {'0', {0x0B30, 0x0B29, kNone, 0x8100}},
+    // Function keys.
+    {VK_F1, {0x3B00, 0x5400, 0x5E00, 0x6800}}, {VK_F2, {0x3C00, 0x5500, 0x5F00, 0x6900}},
+    {VK_F3, {0x3D00, 0x5600, 0x6000, 0x6A00}}, {VK_F4, {0x3E00, 0x5700, 0x6100, 0x6B00}},
+    {VK_F5, {0x3F00, 0x5800, 0x6200, 0x6C00}}, {VK_F6, {0x4000, 0x5900, 0x6300, 0x6D00}},
+    {VK_F7, {0x4100, 0x5A00, 0x6400, 0x6E00}}, {VK_F8, {0x4200, 0x5B00, 0x6500, 0x6F00}},
+    {VK_F9, {0x4300, 0x5C00, 0x6600, 0x7000}}, {VK_F10, {0x4400, 0x5D00, 0x6700, 0x7100}},
+    {VK_F11, {0x8500, 0x8700, 0x8900, 0x8B00}}, {VK_F12, {0x8600, 0x8800, 0x8A00, 0x8C00}},
+    // Punctuation, space and the editing keys.
+    {VK_OEM_MINUS, {0x0C2D, 0x0C5F, 0x0C1F, 0x8200}}, {VK_OEM_PLUS, {0x0D3D, 0x0D2B, kNone, 0x8300}},
+    {VK_OEM_4, {0x1A5B, 0x1A7B, 0x1A1B, 0x1A00}}, {VK_OEM_6, {0x1B5D, 0x1B7D, 0x1B1D, 0x1B00}},
+    {VK_OEM_1, {0x273B, 0x273A, kNone, 0x2700}}, {VK_OEM_7, {0x2827, 0x2822, kNone, 0x2800}},
+    {VK_OEM_3, {0x2960, 0x297E, kNone, 0x2900}}, {VK_OEM_5, {0x2B5C, 0x2B7C, 0x2B1C, 0x2B00}},
+    {VK_OEM_COMMA, {0x332C, 0x333C, kNone, 0x3300}}, {VK_OEM_PERIOD, {0x342E, 0x343E, kNone, 0x3400}},
+    {VK_OEM_2, {0x352F, 0x353F, kNone, 0x3500}}, {VK_SPACE, {0x3920, 0x3920, 0x3920, 0x3920}},
+    {VK_BACK, {0x0E08, 0x0E08, 0x0E7F, 0x0E00}}, {VK_TAB, {0x0F09, 0x0F00, 0x9400, 0xA500}},
+    {VK_RETURN, {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00}}, {VK_ESCAPE, {0x011B, 0x011B, 0x011B, 0x011B}},
+    // The keypad's Enter and operators.
+    {KEY_KEYPAD_ENTER, {0xE00D, 0xE00D, 0xE00A, 0xA600}}, {VK_DIVIDE, {0xE02F, 0xE02F, 0x9500, 0xA400}},
+    {VK_MULTIPLY, {0x372A, 0x372A, 0x9600, 0x3700}}, {VK_SUBTRACT, {0x4A2D, 0x4A2D, 0x8E00, 0x4A00}},
+    {VK_ADD, {0x4E2B, 0x4E2B, 0x9000, 0x4E00}},
+    // The grey cursor keys.
+    {VK_HOME, {0x47E0, 0x47E0, 0x77E0, 0x97E0}}, {VK_UP, {0x48E0, 0x48E0, 0x8DE0, 0x98E0}},
+    {VK_PRIOR, {0x49E0, 0x49E0, 0x84E0, 0x99E0}}, {VK_LEFT, {0x4BE0, 0x4BE0, 0x73E0, 0x9BE0}},
+    {VK_RIGHT, {0x4DE0, 0x4DE0, 0x74E0, 0x9DE0}}, {VK_END, {0x4FE0, 0x4FE0, 0x75E0, 0x9FE0}},
+    {VK_DOWN, {0x50E0, 0x50E0, 0x91E0, 0xA0E0}}, {VK_NEXT, {0x51E0, 0x51E0, 0x76E0, 0xA1E0}},
+    {VK_INSERT, {0x52E0, 0x52E0, 0x92E0, 0xA2E0}}, {VK_DELETE, {0x53E0, 0x53E0, 0x93E0, 0xA3E0}},
+    // The keypad with Num Lock off; Shift gives its digits.
+    {VK_NUMPAD7, {0x4700, 0x4737, 0x7700, kNone}}, {VK_NUMPAD8, {0x4800, 0x4838, 0x8D00, kNone}},
+    {VK_NUMPAD9, {0x4900, 0x4939, 0x8400, kNone}}, {VK_NUMPAD4, {0x4B00, 0x4B34, 0x7300, kNone}},
+    {VK_NUMPAD5, {0x4C00, 0x4C35, 0x8F00, kNone}}, {VK_NUMPAD6, {0x4D00, 0x4D36, 0x7400, kNone}},
+    {VK_NUMPAD1, {0x4F00, 0x4F31, 0x7500, kNone}}, {VK_NUMPAD2, {0x5000, 0x5032, 0x9100, kNone}},
+    {VK_NUMPAD3, {0x5100, 0x5133, 0x7600, kNone}}, {VK_NUMPAD0, {0x5200, 0x5230, 0x9200, kNone}},
+    {VK_DECIMAL, {0x5300, 0x532E, 0x9300, kNone}},
+    // Print Screen, Pause and Scroll Lock.
+    {VK_SNAPSHOT, {kNone, kNone, 0x7200, kNone}}, {VK_PAUSE, {kNone, kNone, 0x0000, kNone}},
+    {VK_SCROLL, {kNone, kNone, kNone, kNone}},
+};
+
+// The program's form of a BIOS code: the character first, then the scan
+// code only when there is no character (or it is the grey keys' 0xE0).
+WORD pc_form(WORD bios)
+{
+    if (bios == kNone)
+        return kNone;
+    const BYTE scan = (BYTE)(bios >> 8), ascii = (BYTE)(bios & 0xFF);
+    if (ascii != 0 && ascii != kExtendedAscii)
+        return (WORD)((ascii << 8) | kNoByte);
+    return (WORD)((ascii << 8) | scan);
+}
+
+// The keypad's navigation keys stand for its digits: the grey ones are
+// extended.
+int keypad_key(int key)
+{
+    switch (key) {
+    case VK_HOME: return VK_NUMPAD7;
+    case VK_UP: return VK_NUMPAD8;
+    case VK_PRIOR: return VK_NUMPAD9;
+    case VK_LEFT: return VK_NUMPAD4;
+    case VK_CLEAR: return VK_NUMPAD5;
+    case VK_RIGHT: return VK_NUMPAD6;
+    case VK_END: return VK_NUMPAD1;
+    case VK_DOWN: return VK_NUMPAD2;
+    case VK_NEXT: return VK_NUMPAD3;
+    case VK_INSERT: return VK_NUMPAD0;
+    case VK_DELETE: return VK_DECIMAL;
+    default: return key;
+    }
+}
+
+} // namespace
+
+WORD keys_pc_code(int key, int extended, int column)
+{
+    if (column < KEY_PC_PLAIN || column > KEY_PC_ALT)
+        return kNone;
+    if (key == VK_RETURN && extended)
+        key = KEY_KEYPAD_ENTER;
+    else if (!extended)
+        key = keypad_key(key);
+    for (const BiosRow &row : kRows)
+        if (row.key == key)
+            return pc_form(row.codes[column]);
+    return kNone;
+}
+
+int keys_pc_bytes(WORD code, BYTE *out)
+{
+    int n = 0;
+    const BYTE high = (BYTE)(code >> 8), low = (BYTE)(code & 0xFF);
+    if (high == kExtendedAscii)
+        out[n++] = 0;
+    if (high != kNoByte)
+        out[n++] = high;
+    if (low != kNoByte)
+        out[n++] = low;
+    return n;
+}
+
+int keys_pc_rows(void) { return (int)(sizeof kRows / sizeof kRows[0]); }
