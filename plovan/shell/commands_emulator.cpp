@@ -31,6 +31,7 @@ constexpr int kBellBeep = 21002, kBellFlash = 21003, kBellExclamation = 21004, k
 constexpr UINT kFlashMs = 50;
 constexpr int kWaitStepMs = 200;
 constexpr int kCols80 = 80;
+constexpr char kOwnKeypadSet[] = "OVID";
 
 enum HostCommand {
     HOST_OPEN_ADDRESS = 0,
@@ -55,6 +56,18 @@ const char *emulator_text(const CommandBlocks &b, LPARAM lParam, size_t *length)
     const size_t room = (size_t)(first + sizeof(EmulatorState) - p);
     *length = strnlen(p, room);
     return *length < room ? p : nullptr;
+}
+
+// Num Lock shows the keypad's mode on VT keyboards, unless the user's own
+// keypad (KEYPAD, or the key set "OVID") decides it.
+void keypad_light(const SettingsBlock *block)
+{
+    if (!block->numLockFollowsKeypad || block->keypad || strcasecmp(block->keyName, kOwnKeypadSet) == 0)
+        return;
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_NUMLOCK] = (BYTE)((keys[VK_NUMLOCK] & ~1) | (block->keypadApplication ? 0 : 1));
+    SetKeyboardState(keys);
 }
 
 void bell(HWND window, const SettingsBlock *block)
@@ -248,6 +261,7 @@ int commands_emulator(HWND window, int command, LPARAM lParam)
         return 1;
     case kKeypad:
         b.block->keypadApplication = LOWORD(lParam) == 0;
+        keypad_light(b.block);
         return 1;
     case kRows:
         resize(window, b, (int)b.tty->rows, 0);

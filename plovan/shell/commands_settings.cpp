@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kScreenFont = 12000, kColours = 12002, kPin = 12006, kTelnetLink = 12007;
 constexpr int kTitle = 15003, kPosition = 15004, kAnsiColours = 318, kKeyCodes = 12300;
+constexpr int kMappingSwitch = 12301, kAnsiToOemSwitch = 12304, kCharacterMapSwitch = 12306;
 constexpr int kPinPrompt = 3351, kTitlePrompt = 3355;
 constexpr char kTitleKey[] = "Title";
 
@@ -70,6 +71,16 @@ void ask_pin(HWND window, SettingsBlock *block)
     block->pin[PIN_MAX] = 0;
 }
 
+// A switch of the menu: the setting, its copy in the emulator, the check.
+void toggle(const SettingsBlock *block, int command, int *setting, SHORT *emulatorCopy)
+{
+    *setting = !*setting;
+    if (emulatorCopy)
+        *emulatorCopy = (SHORT)*setting;
+    if (block->mainMenu)
+        CheckMenuItem(block->mainMenu, (UINT)command, MF_BYCOMMAND | (*setting ? MF_CHECKED : MF_UNCHECKED));
+}
+
 void save_position(HWND window, SettingsBlock *block)
 {
     RECT r;
@@ -114,9 +125,16 @@ int commands_settings(HWND window, int command, LPARAM lParam)
         save_position(window, b.block);
         return 1;
     case kKeyCodes:
-        b.block->showKeyCodes = !b.block->showKeyCodes;
-        if (b.block->mainMenu)
-            CheckMenuItem(b.block->mainMenu, kKeyCodes, MF_BYCOMMAND | (b.block->showKeyCodes ? MF_CHECKED : MF_UNCHECKED));
+        toggle(b.block, command, &b.block->showKeyCodes, nullptr);
+        return 1;
+    case kMappingSwitch:
+        toggle(b.block, command, &b.block->mappingOn, b.emu ? &b.emu->mapping_on : nullptr);
+        return 1;
+    case kAnsiToOemSwitch:
+        toggle(b.block, command, &b.block->ansiToOem, b.emu ? &b.emu->ansi_to_oem : nullptr);
+        return 1;
+    case kCharacterMapSwitch:
+        toggle(b.block, command, &b.block->characterMapping, b.emu ? &b.emu->char_map_on : nullptr);
         return 1;
     default:
         return 0;

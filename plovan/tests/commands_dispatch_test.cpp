@@ -91,12 +91,34 @@ TEST_F(CommandsTest, HostDirectoriesAndTitle)
     EXPECT_STREQ(title, "Remote title");
 }
 
-TEST_F(CommandsTest, KeypadNotificationsSetTheKeypadMode)
+TEST_F(CommandsTest, KeypadNotificationsSetTheKeypadModeAndNumLock)
 {
+    block->numLockFollowsKeypad = 1;
     output("\x1b=");
     EXPECT_EQ(block->keypadApplication, 1);
+    EXPECT_EQ(GetKeyState(VK_NUMLOCK) & 1, 0);
     output("\x1b>");
     EXPECT_EQ(block->keypadApplication, 0);
+    EXPECT_EQ(GetKeyState(VK_NUMLOCK) & 1, 1);
+    // The user's KEYPAD setting leaves the light alone.
+    block->keypad = 1;
+    output("\x1b=");
+    EXPECT_EQ(GetKeyState(VK_NUMLOCK) & 1, 1);
+}
+
+TEST_F(CommandsTest, MenuSwitchesFollowTheirSettings)
+{
+    block->mainMenu = CreateMenu();
+    AppendMenu(block->mainMenu, MF_STRING, 12304, "switch");
+    shell_dispatch(window, 12304, 0);
+    EXPECT_EQ(block->ansiToOem, 1);
+    EXPECT_EQ(emu->ansi_to_oem, 1);
+    EXPECT_TRUE(GetMenuState(block->mainMenu, 12304, MF_BYCOMMAND) & MF_CHECKED);
+    shell_dispatch(window, 12304, 0);
+    EXPECT_EQ(emu->ansi_to_oem, 0);
+    EXPECT_FALSE(GetMenuState(block->mainMenu, 12304, MF_BYCOMMAND) & MF_CHECKED);
+    DestroyMenu(block->mainMenu);
+    block->mainMenu = nullptr;
 }
 
 TEST_F(CommandsTest, ClearHistoryKeepsNoMoreLinesThanTheCursorRow)
