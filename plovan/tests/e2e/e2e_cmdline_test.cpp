@@ -118,3 +118,35 @@ TEST_F(E2E, UnknownOptionShowsTheErrorAndStartsWithoutConnecting)
     EXPECT_FALSE(saved().has("Telnet Default", "Phone")) << "nothing is written for a refused command line";
     EXPECT_EQ(p.quit(), 0) << p.log();
 }
+
+TEST_F(E2E, DashSNamesTheLoginScriptAndAMissingOneIsReported)
+{
+    e2e::write_settings(ini());
+    std::string script = dir.file("missing.scr");
+    Plovan p;
+    ASSERT_TRUE(p.start({"-s", script, "LocalNet"}));
+    HWND box = p.wait_window("#32770", e2e::lang_string(STR_CAPTION));
+    ASSERT_NE(box, nullptr) << "the missing script was not reported\n" << p.log();
+    std::string text = e2e::dialog_texts(p, box);
+    EXPECT_EQ(text.rfind(e2e::lang_string(3136), 0), 0u) << text;
+    EXPECT_NE(text.find(script), std::string::npos) << text;
+    EXPECT_TRUE(p.click(box, IDOK));
+    EXPECT_EQ(saved().get("LocalNet", "SCRIPT"), script);
+    EXPECT_EQ(saved().get("TERM", "HOST"), "LocalNet");
+    EXPECT_EQ(p.quit(), 0) << p.log();
+}
+
+TEST_F(E2E, DashQConnectsWithoutTheEntrysScript)
+{
+    e2e::write_settings(ini(), {{"LocalNet", "SCRIPT", "/nonexistent/login.scr"}});
+    Plovan p;
+    HWND m = start(p, {"-q", "x", "LocalNet"});
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(title_becomes(p, m, "LocalNet"));
+    // The connect command ran (posted at start-up) and asked nothing.
+    EXPECT_TRUE(p.settle(m));
+    EXPECT_TRUE(p.settle(m));
+    EXPECT_EQ(p.window("#32770"), nullptr) << "a box: " << e2e::dialog_texts(p, p.window("#32770"));
+    EXPECT_EQ(saved().get("LocalNet", "SCRIPT"), "/nonexistent/login.scr") << "-q changes no setting";
+    EXPECT_EQ(p.quit(), 0) << p.log();
+}
