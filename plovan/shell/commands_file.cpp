@@ -4,7 +4,9 @@
 
 #include "capture/capture.h"
 #include "directory/directory.h"
+#include "net/connection.h"
 #include "net/tools.h"
+#include "script/script.h"
 
 #include <cstdio>
 
@@ -16,6 +18,8 @@ constexpr int kClose = 10017, kNewCopy = 15000, kQuickOrCopy = 15001;
 constexpr int kPrintPending = 310, kPrintFirst = 10005, kPrintLast = 10015, kPrintProgram = 12404;
 constexpr int kNetFirst = 12400, kNetLast = 12402, kTrace = 12501, kReplay = 12502;
 constexpr char kNewCopyLine[] = "-c";
+constexpr int kRunScript = 3026;
+constexpr int kScriptRunning = 3302, kScriptFailed = 3301, kFileNotOpened = 3136;
 
 // Command 10000 while connected: a second copy on the same entry.
 void copy_on_entry(HWND window)
@@ -26,6 +30,35 @@ void copy_on_entry(HWND window)
     char line[SETTINGS_TEXT_MAX + 3];
     std::snprintf(line, sizeof line, "\"%s\"", block->currentEntry);
     directory_start_copy(window, line);
+}
+
+// Command 3026: the pending script, or the end of the one that runs.
+void run_pending_script(HWND window)
+{
+    CommandBlocks b;
+    if (!commands_blocks(window, &b))
+        return;
+    if (b.tty->script_active) {
+        b.tty->script_active = 0;
+        return;
+    }
+    if (!b.block->pendingScript[0])
+        return;
+    const int network = b.tty->connection_kind == CONNECTION_NETWORK;
+    prepareScript(b.tty, network ? SCRIPT_NETWORK : SCRIPT_SERIAL);
+    if (network)
+        setReadNotification(b.tty, 0);
+    showStatusText(window, kScriptRunning);
+    const int result = runScript(b.tty, b.block->pendingScript, "");
+    if (network)
+        setReadNotification(b.tty, 1);
+    if (result == SCRIPT_STOPPED)
+        showStatusText(window, kScriptFailed);
+    else if (result == SCRIPT_NO_FILE)
+        shell_message(window, kFileNotOpened, b.block->pendingScript, MB_ICONSTOP);
+    else
+        showStatusText(window, STR_STATUS_CLEAR);
+    b.tty->script_active = 0;
 }
 
 } // namespace
@@ -73,6 +106,10 @@ int commands_file(HWND window, int command, LPARAM lParam)
 
 int commands_delegated(HWND window, int command, LPARAM lParam)
 {
+    if (command == kRunScript) {
+        run_pending_script(window);
+        return 1;
+    }
     if (command == kPrintPending || command == kPrintProgram || (command >= kPrintFirst && command <= kPrintLast))
         return capture_command(window, command, lParam);
     if ((command >= kNetFirst && command <= kNetLast) || command == kTrace || command == kReplay)

@@ -106,6 +106,7 @@ typedef struct SettingsBlock {
     HTASK ftpServerTask;
     HWND ftpServerStarted;       /* its window once found */
     int ftpServerRunning;        /* as the last command 301 said */
+    char pendingScript[SETTINGS_PATH_MAX]; /* command 3026 runs it (a smart-button request fills it) */
 
     /* ---- Phone directory and connecting --------------------------------- */
     int connecting;        /* from the start of a connect until the transport answers */

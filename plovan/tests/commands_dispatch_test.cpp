@@ -281,3 +281,12 @@ TEST_F(CommandsTest, PasteWaitsForAConnection)
     shell_dispatch(window, CMD_PASTE, 0);
     EXPECT_TRUE(sink().network.empty());
 }
+
+TEST_F(CommandsTest, ScriptCommandStopsARunningScript)
+{
+    std::strcpy(block->pendingScript, "/nonexistent/script.scr");
+    tty->script_active = 1;
+    EXPECT_EQ(shell_dispatch(window, 3026, 0), 1);
+    EXPECT_EQ(tty->script_active, 0);
+    EXPECT_TRUE(sink().boxes.empty()) << "nothing was started";
+}
