@@ -120,6 +120,8 @@ void transport(HWND window, const Blocks &b, const BYTE *data, int length)
     }
 }
 
+void duplex_echo_text(HWND window, const Blocks &b, const BYTE *data, int length);
+
 // The local echo of half duplex (the loopback of "LocalNet" is its own).
 void duplex_echo(HWND window, const Blocks &b, const BYTE *data, int length)
 {
@@ -135,6 +137,14 @@ void duplex_echo(HWND window, const Blocks &b, const BYTE *data, int length)
         to_terminal(window, newline, 2);
         return;
     }
+    duplex_echo_text(window, b, data, length);
+}
+
+// Echoed as it is, but for the QNX type's 8-bit bytes.
+void duplex_echo_text(HWND window, const Blocks &b, const BYTE *data, int length)
+{
+    if (!b.tty || !b.tty->duplex || is_local(b) || length <= 0)
+        return;
     if (emulation_of(b) != EMU_QNX) {
         to_terminal(window, data, length);
         return;
@@ -194,14 +204,18 @@ void to_oem(const Blocks &b, BYTE *data, int length)
         AnsiToOemBuff(reinterpret_cast<LPCSTR>(data), reinterpret_cast<LPSTR>(data), (UINT)length);
 }
 
-void send_block(HWND window, const Blocks &b, const BYTE *data, int length)
+// whole: the block is all the caller gave, so a lone CR is really alone.
+void send_block(HWND window, const Blocks &b, const BYTE *data, int length, int whole)
 {
     static const BYTE padded[] = {kNul, kCr, kNul, kLf, kNul};
-    if (length == 1 && data[0] == kCr && is_network(b) && b.emu && b.emu->ansi_mode_20)
+    if (whole && length == 1 && data[0] == kCr && is_network(b) && b.emu && b.emu->ansi_mode_20)
         transport(window, b, padded, (int)sizeof padded);
     else
         transport(window, b, data, length);
-    duplex_echo(window, b, data, length);
+    if (whole)
+        duplex_echo(window, b, data, length);
+    else
+        duplex_echo_text(window, b, data, length);
 }
 
 void drain(HWND window)
@@ -298,7 +312,7 @@ void sendToHost(HWND window, const BYTE *data, int length)
         const int n = length - at < kChunk ? length - at : kChunk;
         std::memcpy(buffer, data + at, (size_t)n);
         to_oem(b, buffer, n);
-        send_block(window, b, buffer, n);
+        send_block(window, b, buffer, n, n == length);
     }
 }
 
