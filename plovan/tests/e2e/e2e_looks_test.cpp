@@ -96,7 +96,9 @@ TEST_F(Looks, ChosenFontIsSavedAsTheEntrysFont)
     ASSERT_TRUE(p.command(CMD_FONT));
     HWND chooser = p.wait_window("#32770", "Font");
     ASSERT_NE(chooser, nullptr) << "no font chooser\n" << p.log();
-    ASSERT_TRUE(p.set_text(chooser, cmb3, "16"));
+    // A size whose window still fits the 800 x 600 offscreen screen (a
+    // taller one is refused with a message, the font kept).
+    ASSERT_TRUE(p.set_text(chooser, cmb3, "10"));
     ASSERT_TRUE(p.settle(chooser));
     EXPECT_TRUE(e2e::test_png_saved(p, chooser, "e2e-font-dialog.png"));
     ASSERT_TRUE(p.click(chooser, IDOK));
@@ -108,6 +110,9 @@ TEST_F(Looks, ChosenFontIsSavedAsTheEntrysFont)
     EXPECT_TRUE(font_text(font, &height, &face)) << font;
     EXPECT_NE(height, 0) << font;
     EXPECT_FALSE(face.empty()) << font;
+    EXPECT_TRUE(p.settle(m));
+    EXPECT_EQ(p.window("#32770"), nullptr) << "a box: " << e2e::dialog_texts(p, p.window("#32770"));
+    EXPECT_TRUE(e2e::test_png_saved(p, m, "e2e-font-changed.png"));
     EXPECT_EQ(p.quit(), 0) << p.log();
     EXPECT_EQ(saved().get("LocalNet", "FONT"), font) << "shut-down changed the chosen font";
 }
@@ -143,4 +148,23 @@ TEST_F(Looks, ChosenColoursAreSavedInTheEntryAndInTerm)
     EXPECT_EQ(after.get("LocalNet", "bg"), "10,20,30");
     EXPECT_EQ(after.get("TERM", "AnsiColor1"), "200,100,50");
     EXPECT_EQ(after.get("TERM", "AnsiColor2"), "13,188,121") << "an unchanged colour keeps its value";
+}
+
+TEST_F(Looks, FontTooTallForTheScreenIsSaidAndKept)
+{
+    ASSERT_TRUE(p.command(CMD_FONT));
+    HWND chooser = p.wait_window("#32770", "Font");
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(p.set_text(chooser, cmb3, "20"));
+    ASSERT_TRUE(p.click(chooser, IDOK));
+    ASSERT_TRUE(p.wait_until_gone(chooser));
+    HWND box = p.wait_window("#32770", e2e::lang_string(3016));
+    ASSERT_NE(box, nullptr) << "no word that the window is taller than the screen";
+    EXPECT_EQ(e2e::dialog_texts(p, box), e2e::lang_string(3127));
+    ASSERT_TRUE(p.click(box, IDOK));
+    int height = 0;
+    std::string face;
+    EXPECT_TRUE(e2e::wait_until([&] { return font_text(saved().get("LocalNet", "FONT"), &height, &face); }))
+        << "the font is kept and saved: " << saved().get("LocalNet", "FONT");
+    EXPECT_EQ(p.quit(), 0) << p.log();
 }
