@@ -104,10 +104,12 @@ int keys_pc_rows(void);
 /* ---- The sending path's seam ---------------------------------------------- */
 
 /* Where the bytes finally go. Null members mean the program's own routines:
- * netSend, serial_send and terminalOutput (the local echo and the loopback
- * terminal of "LocalNet"). */
+ * netSend, netSendKey (a typed byte: the telnet code doubles IAC and sends
+ * CR as CR NUL), serial_send and terminalOutput (the local echo and the
+ * loopback terminal of "LocalNet"). */
 typedef struct SendHooks {
     void (*network)(HWND window, const BYTE *data, int length);
+    void (*networkKey)(HWND window, BYTE c);
     void (*serial)(HWND window, const BYTE *data, int length);
     void (*terminal)(HWND window, const BYTE *data, int length);
 } SendHooks;

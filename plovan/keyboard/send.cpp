@@ -14,23 +14,19 @@
 
 namespace {
 
-constexpr BYTE kNul = 0, kBs = 8, kLf = 10, kCr = 13, kEsc = 27, kDel = 127, kIac = 0xFF;
+constexpr BYTE kNul = 0, kBs = 8, kLf = 10, kCr = 13, kEsc = 27, kDel = 127;
 constexpr BYTE kCsi = 0x9B, kSs3 = 0x8F;
 constexpr int kQueueSize = 512;
 constexpr int kLineMax = 254; // characters the line editor holds
 constexpr int kChunk = 512;
 constexpr int kCopiesCommand = 936;
 
-struct Queued {
-    BYTE c;
-    BYTE echo; // 0 for the second byte of a doubled 0xFF
-};
-
 // The sending path's state of this process: the single-character queue and
-// the hooks.
+// the hooks. Typed bytes for the network leave through the telnet code,
+// which doubles 0xFF (RFC 854) and sends CR as CR NUL.
 struct SendProcess {
     SendHooks hooks;
-    Queued queue[kQueueSize];
+    BYTE queue[kQueueSize];
     int head, count;
     int draining;
 };
@@ -99,6 +95,15 @@ void loopback(HWND window, const BYTE *data, int length)
         }
     }
     to_terminal(window, out, n);
+}
+
+// One typed byte for the network goes through the telnet code.
+void network_key(HWND window, const Blocks &b, BYTE c)
+{
+    if (sending.hooks.networkKey)
+        sending.hooks.networkKey(window, c);
+    else
+        netSendKey(b.tty, c);
 }
 
 void transport(HWND window, const Blocks &b, const BYTE *data, int length)
@@ -208,8 +213,11 @@ void to_oem(const Blocks &b, BYTE *data, int length)
 void send_block(HWND window, const Blocks &b, const BYTE *data, int length, int whole)
 {
     static const BYTE padded[] = {kNul, kCr, kNul, kLf, kNul};
-    if (whole && length == 1 && data[0] == kCr && is_network(b) && b.emu && b.emu->ansi_mode_20)
+    const int loneCr = whole && length == 1 && data[0] == kCr && is_network(b);
+    if (loneCr && b.emu && b.emu->ansi_mode_20)
         transport(window, b, padded, (int)sizeof padded);
+    else if (loneCr)
+        network_key(window, b, kCr);
     else
         transport(window, b, data, length);
     if (whole)
@@ -224,23 +232,25 @@ void drain(HWND window)
         return;
     sending.draining = 1;
     while (sending.count > 0) {
-        const Queued q = sending.queue[sending.head];
+        const BYTE c = sending.queue[sending.head];
         sending.head = (sending.head + 1) % kQueueSize;
         sending.count--;
         // Each character looks its window up again: a send may run messages.
         const Blocks b = blocks_of(window);
-        transport(window, b, &q.c, 1);
-        if (q.echo)
-            duplex_echo(window, b, &q.c, 1);
+        if (is_network(b))
+            network_key(window, b, c);
+        else
+            transport(window, b, &c, 1);
+        duplex_echo(window, b, &c, 1);
     }
     sending.draining = 0;
 }
 
-int enqueue(BYTE c, BYTE echo)
+int enqueue(BYTE c)
 {
     if (sending.count >= kQueueSize)
         return 0;
-    sending.queue[(sending.head + sending.count) % kQueueSize] = Queued{c, echo};
+    sending.queue[(sending.head + sending.count) % kQueueSize] = c;
     sending.count++;
     return 1;
 }
@@ -285,10 +295,8 @@ void sendCharToHost(HWND window, BYTE c)
         line_edit(window, b, c);
         return;
     }
-    if (!enqueue(c, 1))
-        return;
-    // Telnet reads one 0xFF as the start of a command (RFC 854).
-    if (c == kIac && is_network(b) && !enqueue(c, 0))
+    // A full queue drops the character, as a failed allocation would.
+    if (!enqueue(c))
         return;
     drain(window);
 }

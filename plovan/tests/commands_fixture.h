@@ -21,6 +21,7 @@ namespace cmdtest {
 
 struct Sink {
     std::string network, serial, terminal;
+    int keyBytes = 0; // of network, those that went through the key path
     std::vector<std::string> boxes; // message box texts, answered with OK
 };
 
@@ -31,6 +32,12 @@ inline Sink &sink()
 }
 
 inline void to_network(HWND, const BYTE *d, int n) { sink().network.append((const char *)d, (size_t)n); }
+// A typed byte as handed to the telnet code (which doubles IAC, adds NUL to CR).
+inline void to_network_key(HWND, BYTE c)
+{
+    sink().network.push_back((char)c);
+    sink().keyBytes++;
+}
 inline void to_serial(HWND, const BYTE *d, int n) { sink().serial.append((const char *)d, (size_t)n); }
 inline void to_terminal(HWND, const BYTE *d, int n) { sink().terminal.append((const char *)d, (size_t)n); }
 
@@ -115,7 +122,7 @@ protected:
         SETEMULATORMODE(emu, EMU_VT100);
         tty->online = 1;
         tty->connection_kind = CONNECTION_NETWORK;
-        const SendHooks hooks{to_network, to_serial, to_terminal};
+        const SendHooks hooks{to_network, to_network_key, to_serial, to_terminal};
         saved = send_set_hooks(&hooks);
         set_modifiers(0, 0, 0);
         boxTimer = SetTimer(nullptr, 0, 30, answer_boxes);

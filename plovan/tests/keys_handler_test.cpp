@@ -135,10 +135,16 @@ TEST_F(CommandsTest, LockedKeyboardAndOfflineKeysSendNothing)
     EXPECT_EQ(LOWORD(msg.wParam), CMD_CONNECT);
 }
 
-TEST_F(CommandsTest, ByteFFIsDoubledOnlyForTheNetwork)
+TEST_F(CommandsTest, TypedBytesForTheNetworkGoThroughTheTelnetCode)
 {
+    // Once each: the telnet code doubles 0xFF and pads CR itself.
     sendCharToHost(window, 0xFF);
-    EXPECT_EQ(sink().network, "\xff\xff");
+    key(VK_RETURN, DOWN, 28);
+    EXPECT_EQ(sink().network, "\xff\r");
+    EXPECT_EQ(sink().keyBytes, 2);
+    // Sequences go as blocks.
+    key(VK_UP, DOWN, 72, 1);
+    EXPECT_EQ(sink().keyBytes, 2);
     tty->connection_kind = CONNECTION_SERIAL;
     sendCharToHost(window, 0xFF);
     EXPECT_EQ(sink().serial, "\xff");
