@@ -22,6 +22,7 @@ constexpr int kTypeAddress = 11015, kFtpAddress = 11016, kKeyboardMark = 11017;
 constexpr int kBreakShortMs = 250, kBreakLongMs = 1500;
 constexpr int kClipboardFailed = 3165;
 constexpr int kCentred = -100;
+constexpr int kNoSelectionStart = -1, kNoSelectionEnd = -2;
 constexpr BYTE kCr = 13, kLf = 10;
 constexpr BYTE kBoxFirst = 176, kBoxLast = 218;
 
@@ -186,8 +187,11 @@ int commands_copy(HWND window)
     if (!commands_blocks(window, &b))
         return 0;
     const std::string text = selection_text(b);
-    if (!text.empty() && put_on_clipboard(window, text))
+    if (!text.empty() && put_on_clipboard(window, text)) {
         EDIT_CLEARSELECTION(window, b.tty);
+        b.block->selectionStart = kNoSelectionStart;
+        b.block->selectionEnd = kNoSelectionEnd;
+    }
     end_marking(window, b);
     return 1;
 }

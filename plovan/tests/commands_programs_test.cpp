@@ -271,3 +271,38 @@ TEST_F(CommandsTest, FtpServerTogglesAndEveryCopyIsTold)
     SetWindowLong(copy, 0, 0);
     DestroyWindow(copy);
 }
+
+// ---- Help, texts and the about box -------------------------------------------
+
+TEST_F(CommandsTest, TextFilesOpenInTheUsersEditorAndHelpInTheBrowser)
+{
+    TempDir dir;
+    const std::string editor = dir.file("editor");
+    write_file(editor, "#!/bin/sh\necho \"$@\" >> \"$0.log\"\n");
+    chmod(editor.c_str(), 0700);
+    ScopedEnv visual("VISUAL", editor);
+    std::strcpy(block->programDirectory, "/opt/plovan/");
+    std::strcpy(block->editor, "notepad.exe"); // stands for the user's editor
+    shell_dispatch(window, 16002, 0);
+    shell_dispatch(window, 311, 0);
+    EXPECT_TRUE(eventually([&] {
+        return read_file(editor + ".log") == "/opt/plovan/" + message_text(3690) + "\n/opt/plovan/" +
+                                                 message_text(3692) + "\n";
+    }, 5000)) << read_file(editor + ".log");
+    // Help: the browser of the settings, given a file address with the topic.
+    const std::string browser = dir.file("browser");
+    write_file(browser, "#!/bin/sh\necho \"$@\" > \"$0.log\"\n");
+    chmod(browser.c_str(), 0700);
+    std::strcpy(block->browser, browser.c_str());
+    static const char topic[] = "Key sets";
+    shell_dispatch(window, CMD_HELP_TOPIC, (LPARAM)topic);
+    EXPECT_TRUE(eventually([&] {
+        return read_file(browser + ".log") == "file:///opt/plovan/" + message_text(3693) + "#Key%20sets\n";
+    }, 5000)) << read_file(browser + ".log");
+}
+
+TEST_F(CommandsTest, AboutBoxComesFromTheLanguageLibrary)
+{
+    EXPECT_EQ(shell_dispatch(window, 16006, 0), 1);
+    EXPECT_EQ(sink().boxes.size(), 1u) << "the box was shown and answered";
+}
