@@ -19,7 +19,7 @@ struct ByteServer::State {
     std::thread thread;
 };
 
-ByteServer::ByteServer(std::string answer) : state_(new State)
+ByteServer::ByteServer(std::string answer, bool waitForRequest) : state_(new State)
 {
     state_->answer = std::move(answer);
     state_->listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -32,13 +32,13 @@ ByteServer::ByteServer(std::string answer) : state_(new State)
         return;
     port_ = ntohs(a.sin_port);
     State *s = state_;
-    s->thread = std::thread([s] {
+    s->thread = std::thread([s, waitForRequest] {
         int c = accept(s->listener, nullptr, nullptr);
         if (c < 0)
             return;
         std::string got;
         char buffer[256];
-        while (got.find('\n') == std::string::npos) {
+        while (waitForRequest && got.find('\n') == std::string::npos) {
             ssize_t n = read(c, buffer, sizeof buffer);
             if (n <= 0)
                 break;

@@ -8,7 +8,9 @@ namespace nettest {
 
 class ByteServer {
 public:
-    explicit ByteServer(std::string answer);
+    // waitForRequest: the answer goes after the first line of the client;
+    // otherwise at once.
+    explicit ByteServer(std::string answer, bool waitForRequest = true);
     ~ByteServer();
     ByteServer(const ByteServer &) = delete;
     ByteServer &operator=(const ByteServer &) = delete;
