@@ -40,6 +40,8 @@ constexpr int kLogViewId = 1;
 constexpr int kIconId = 101;
 constexpr int kPictureIdle = 490, kPictureConnected = 491;
 constexpr int kLogViewLimit = 32000;
+constexpr UINT kTimerLogView = 1;
+constexpr UINT kLogViewDelayMs = 100;
 constexpr int kFindTextSize = 256;
 constexpr int kDefaultPort = 21;
 constexpr int kExitNoLanguage = 255;
@@ -73,6 +75,8 @@ struct App {
     bool noLog = false;
     FILE *logFile = nullptr;
     FILE *traceFile = nullptr;
+    std::string pendingView; // lines on their way to the view
+    bool flushTimer = false;
     bool networkUp = false;
     NetServer *server = nullptr;
     Settings engine;
@@ -117,9 +121,12 @@ void set_picture(bool connected);
 
 // The log view, the log file and the trace (log.cpp).
 void log_line(const std::string &line);
+// Puts the lines still on their way into the view.
+void log_flush(App &a);
 void log_file_open(App &a);
 void log_file_close(App &a);
-void append_to_view(HWND view, const std::string &line, int limit);
+// Appends lines (each ending in CR LF) to the view, keeping it within limit.
+void append_to_view(HWND view, const std::string &text, int limit);
 bool trace_start(App &a, const std::string &file);
 void trace_stop(App &a);
 void trace_block(App &a, bool sent, const char *bytes, size_t len);

@@ -4,6 +4,7 @@
 
 #include <winsock.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace ferrix {
@@ -13,6 +14,7 @@ namespace {
 const char kRule[] = "------------------------------------------";
 const char kLineEnd[] = "\r\n";
 constexpr int kHostNameSize = 256;
+constexpr int kTrimPart = 4;
 
 void file_line(FILE *f, const std::string &line)
 {
@@ -54,19 +56,25 @@ std::string time_text()
 }
 
 // A full view loses its oldest lines: the newest are what the operator
-// watches (the log file keeps them all).
-void append_to_view(HWND view, const std::string &line, int limit)
+// watches (the log file keeps them all). A quarter goes at once, so that a
+// busy server does not trim the whole text for every line.
+void append_to_view(HWND view, const std::string &text, int limit)
 {
-    if (!view)
+    if (!view || text.empty())
         return;
-    std::string add = line + kLineEnd;
-    if (static_cast<int>(add.size()) > limit)
-        add = add.substr(0, static_cast<size_t>(limit) - 2) + kLineEnd;
+    std::string add = text;
+    if (static_cast<int>(add.size()) > limit) {
+        add = add.substr(add.size() - static_cast<size_t>(limit));
+        size_t first = add.find('\n');
+        if (first != std::string::npos && first + 1 < add.size())
+            add = add.substr(first + 1);
+    }
     int length = GetWindowTextLength(view);
     if (length + static_cast<int>(add.size()) > limit) {
         std::string all(static_cast<size_t>(length) + 1, '\0');
         GetWindowText(view, all.data(), length + 1);
         size_t need = static_cast<size_t>(length) + add.size() - static_cast<size_t>(limit);
+        need = std::max(need, static_cast<size_t>(limit / kTrimPart));
         size_t cut = all.find('\n', need > 0 ? need - 1 : 0);
         cut = cut == std::string::npos ? static_cast<size_t>(length) : cut + 1;
         SendMessage(view, EM_SETSEL, 0, MAKELPARAM(0, cut));
@@ -77,11 +85,29 @@ void append_to_view(HWND view, const std::string &line, int limit)
     SendMessage(view, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(add.c_str()));
 }
 
+// Lines reach the view in batches: drawing the view for every line of a
+// busy server cost more than serving its clients.
 void log_line(const std::string &line)
 {
     App &a = app();
-    append_to_view(a.logView, line, kLogViewLimit);
     file_line(a.logFile, line);
+    a.pendingView += line + kLineEnd;
+    if (a.pendingView.size() > static_cast<size_t>(kLogViewLimit)) {
+        size_t cut = a.pendingView.find('\n', a.pendingView.size() - kLogViewLimit);
+        if (cut != std::string::npos)
+            a.pendingView.erase(0, cut + 1);
+    }
+    if (a.window && !a.flushTimer)
+        a.flushTimer = SetTimer(a.window, kTimerLogView, kLogViewDelayMs, nullptr) != 0;
+}
+
+void log_flush(App &a)
+{
+    if (a.flushTimer && a.window)
+        KillTimer(a.window, kTimerLogView);
+    a.flushTimer = false;
+    append_to_view(a.logView, a.pendingView, kLogViewLimit);
+    a.pendingView.clear();
 }
 
 void log_file_open(App &a)

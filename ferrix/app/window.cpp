@@ -145,6 +145,7 @@ void edit_command(App &a, UINT message) { SendMessage(a.logView, message, 0, 0);
 void on_command(HWND hwnd, int id)
 {
     App &a = app();
+    log_flush(a); // edits and searches see every line
     switch (id) {
     case kCmdAbout:
         about_box(a);
@@ -236,6 +237,9 @@ void on_init_menu(App &a)
 
 void on_destroy(App &a)
 {
+    if (a.flushTimer)
+        KillTimer(a.window, kTimerLogView);
+    a.flushTimer = false;
     write_back_settings(a);
     server_stop(a);
     if (a.networkUp)
@@ -327,7 +331,12 @@ LRESULT CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             on_command(hwnd, LOWORD(wp));
         return 0;
     case WM_INITMENUPOPUP:
+        log_flush(a);
         on_init_menu(a);
+        return 0;
+    case WM_TIMER:
+        if (wp == kTimerLogView)
+            log_flush(a);
         return 0;
     case WM_CLOSE:
         // A transfer waiting below on the stack ends first; then again.

@@ -103,12 +103,13 @@ TEST(LogView, FullViewDropsOldestLines)
     const int limit = 40;
     SendMessage(view, EM_LIMITTEXT, limit, 0);
     for (int i = 0; i < 10; ++i)
-        append_to_view(view, "line " + std::to_string(i), limit);
+        append_to_view(view, "line " + std::to_string(i) + "\r\n", limit);
     char buf[128];
     GetWindowText(view, buf, sizeof buf);
-    EXPECT_EQ(std::string(buf), "line 5\r\nline 6\r\nline 7\r\nline 8\r\nline 9\r\n");
+    // Five lines fill it; each trim takes a quarter, whole lines: two.
+    EXPECT_EQ(std::string(buf), "line 6\r\nline 7\r\nline 8\r\nline 9\r\n");
     // A line longer than the whole view is cut to it, and shown.
-    append_to_view(view, std::string(100, 'x'), limit);
+    append_to_view(view, std::string(100, 'x') + "\r\n", limit);
     GetWindowText(view, buf, sizeof buf);
     EXPECT_EQ(std::string(buf), std::string(38, 'x') + "\r\n");
     DestroyWindow(view);

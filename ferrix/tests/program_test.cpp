@@ -191,8 +191,9 @@ TEST(Program, NoLogMinimisedAndClosed)
     EXPECT_EQ(title, "Port 21 Waiting");
     expect_scenario(p, "session");
     std::string view;
-    EXPECT_EQ(wctl({"text", "ftpdClass", "1"}, &view), 0);
-    EXPECT_NE(view.find("QUIT from bob"), std::string::npos) << view;
+    EXPECT_TRUE(eventually([&] {
+        return wctl({"text", "ftpdClass", "1"}, &view) == 0 && view.find("QUIT from bob") != std::string::npos;
+    })) << view;
     EXPECT_EQ(p.stop(), 0);
     struct stat st;
     EXPECT_NE(stat(p.logFile.c_str(), &st), 0) << "no log file with NOLOG";
@@ -321,6 +322,10 @@ TEST(Program, ConnectionsDialogDisconnects)
     ASSERT_TRUE(eventually([&] { return read_file(holder).find("connected") != std::string::npos; }));
     // A busy log for the picture of the main window.
     expect_scenario(p, "listing");
+    std::string view;
+    EXPECT_TRUE(eventually([&] {
+        return wctl({"text", "ftpdClass", "1"}, &view) == 0 && view.find("QUIT from bob") != std::string::npos;
+    }));
     shot("ftpdClass", "ferrix_main.png");
     ASSERT_EQ(wctl({"command", "ftpdClass", "25117"}), 0);
     ASSERT_TRUE(wait_window("title=Connections"));
@@ -359,7 +364,9 @@ TEST(Program, FindReplaceAndLogFileChoice)
     ASSERT_TRUE(p.start());
     expect_scenario(p, "session");
     std::string before, after;
-    ASSERT_EQ(wctl({"text", "ftpdClass", "1"}, &before), 0);
+    ASSERT_TRUE(eventually([&] {
+        return wctl({"text", "ftpdClass", "1"}, &before) == 0 && before.find("QUIT from bob") != std::string::npos;
+    }));
     size_t bobs = count_of(before, "bob");
     ASSERT_GT(bobs, 0u);
     // Replace all with a text that holds the search text: one pass, it ends.
