@@ -168,3 +168,45 @@ TEST_F(Looks, FontTooTallForTheScreenIsSaidAndKept)
         << "the font is kept and saved: " << saved().get("LocalNet", "FONT");
     EXPECT_EQ(p.quit(), 0) << p.log();
 }
+
+namespace {
+
+// Cells of the text area that differ from the background: the text and,
+// while it is on, the cursor. The menu, the status bar and the scroll bar
+// are left out.
+int marked_pixels(const e2e::Picture &pic, uint32_t background)
+{
+    const int TOP = 60, BOTTOM = 40, RIGHT = 24;
+    int n = 0;
+    for (int y = TOP; y < pic.height - BOTTOM; ++y)
+        for (int x = 0; x < pic.width - RIGHT; ++x)
+            n += pic.at(x, y) != background;
+    return n;
+}
+
+} // namespace
+
+TEST_F(Looks, CursorBlinksAtTheEndOfTheTypedText)
+{
+    const uint32_t LOCALNET_BG = 0x181C26; // bg=24,28,38 of the first-run LocalNet
+    ASSERT_TRUE(p.command(CMD_CONNECT));
+    ASSERT_TRUE(p.settle(m));
+    ASSERT_TRUE(p.type("abc"));
+    ASSERT_TRUE(e2e::test_png_saved(p, m, "e2e-cursor.png")); // the text is painted
+    // The caret blinks about twice a second: over a second and a half the
+    // pictures show it on and off.
+    std::string path = test_png_path("e2e-cursor.png");
+    int least = -1, most = -1;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end) {
+        e2e::Picture pic;
+        ASSERT_TRUE(p.shot(m, path) && e2e::read_png(path, &pic));
+        int n = marked_pixels(pic, LOCALNET_BG);
+        least = least < 0 ? n : std::min(least, n);
+        most = std::max(most, n);
+        EXPECT_TRUE(p.settle(m));
+    }
+    EXPECT_GT(least, 0) << "the typed text is not on the screen";
+    EXPECT_GT(most - least, 20) << "no blinking cursor: the text area stayed the same (" << least << " pixels)";
+    EXPECT_EQ(p.quit(), 0) << p.log();
+}

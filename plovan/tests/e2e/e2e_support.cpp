@@ -9,6 +9,7 @@
 #include "wctl.h"
 
 #include <arpa/inet.h>
+#include <png.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -450,6 +451,26 @@ std::string dialog_texts(Plovan &p, HWND dialog)
 }
 
 // ---- strings and peers ----
+
+bool read_png(const std::string &path, Picture *out)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    out->width = int(image.width);
+    out->height = int(image.height);
+    out->pixels.resize(size_t(image.width) * image.height);
+    for (size_t i = 0; i < out->pixels.size(); ++i)
+        out->pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    return true;
+}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,6 +159,14 @@ std::string dialog_texts(Plovan &p, HWND dialog);
 // Saves the window as test_png_path(name) for a person to look at; true
 // when a picture was written.
 bool test_png_saved(Plovan &p, HWND hwnd, const std::string &name);
+
+// A picture's pixels as 0xRRGGBB, row by row; false when it cannot be read.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+bool read_png(const std::string &path, Picture *out);
 
 // A string of the English library by number ("" when it has none).
 std::string lang_string(int id);
