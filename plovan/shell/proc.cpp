@@ -151,6 +151,8 @@ void on_typed_char(HWND window, WPARAM ch, LPARAM lParam)
 
 void on_activate_copy(HWND window, SettingsBlock *block, WPARAM number)
 {
+    // Copies started or ended since the last listing move the numbers.
+    copies_relist(window, 1);
     if (int(number) != block->copyNumber)
         return;
     if (IsIconic(window))

@@ -7,6 +7,7 @@
 #include "shell/commands_parts.h"
 
 #include <cstdlib>
+#include <csignal>
 #include <sys/stat.h>
 
 using cmdtest::CommandsTest;
@@ -305,4 +306,38 @@ TEST_F(CommandsTest, AboutBoxComesFromTheLanguageLibrary)
 {
     EXPECT_EQ(shell_dispatch(window, 16006, 0), 1);
     EXPECT_EQ(sink().boxes.size(), 1u) << "the box was shown and answered";
+}
+
+TEST_F(CommandsTest, WindowListHoldsTheCopiesOfOtherProcesses)
+{
+    TempDir dir;
+    write_file(dir.file("plovan.ini"), "[TERM]\nModemSetup=ATZ\nHOST=LocalNet\nTOOLBAR=0\n\n[LocalNet]\nnetwork=2\n"
+                                       "emulation=11\nTitle=Other copy\nMAXROWS=24\nMAXCOLS=80\n");
+    const pid_t other = spawn_program(program_dir() + "/plovan", {"-i", dir.file("plovan.ini")});
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(eventually([] { return FindWindow(COPIES_CLASS, "Other copy") != nullptr; }, 10000));
+    ASSERT_TRUE(register_copy_class());
+    HWND self = CreateWindow(COPIES_CLASS, "Plovan - here", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                             GetModuleHandle(nullptr), nullptr);
+    SetWindowLong(self, 0, (LONG_PTR)tty);
+    HMENU menu = CreatePopupMenu();
+    block->windowMenu = menu;
+    block->ownTask = GetCurrentTask();
+    ASSERT_EQ(copies_relist(self, 1), 2);
+    int checked = 0;
+    for (int i = 0; i < 2; i++) {
+        char text[64] = "";
+        GetMenuString(menu, (UINT)(COPIES_COMMAND_BASE + i), text, sizeof text, MF_BYCOMMAND);
+        const bool isSelf = block->copyWindows[i] == self;
+        EXPECT_EQ(std::string(text), "&" + std::to_string(i + 1) + (isSelf ? "  here" : " Other copy"));
+        checked += (GetMenuState(menu, (UINT)(COPIES_COMMAND_BASE + i), MF_BYCOMMAND) & MF_CHECKED) != 0;
+        EXPECT_EQ((GetMenuState(menu, (UINT)(COPIES_COMMAND_BASE + i), MF_BYCOMMAND) & MF_CHECKED) != 0, isSelf);
+    }
+    EXPECT_EQ(checked, 1);
+    block->windowMenu = nullptr;
+    DestroyMenu(menu);
+    SetWindowLong(self, 0, 0);
+    DestroyWindow(self);
+    kill(other, SIGTERM);
+    EXPECT_TRUE(eventually([] { return FindWindow(COPIES_CLASS, "Other copy") == nullptr; }, 10000));
 }
