@@ -23,7 +23,9 @@ namespace {
 
 constexpr int kSend = 921, kBell = 922, kKeypad = 923, kRows = 924, kPrinter = 925, kPrintFull = 926;
 constexpr int kRowsCols = 927, kColumns = 928, kKeyboard = 929, kHostColumns = 930, kLeds = 931;
-constexpr int kHostCommand = 932, kText = 933, kCopies = 936;
+constexpr int kHostCommand = 932, kText = 933, kLocator = 935, kCopies = 936;
+constexpr int kLocatorRequest = 1;
+constexpr int kButtonLeft = 4, kButtonMiddle = 2, kButtonRight = 1;
 constexpr int kHostBlocked = 3159, kUploadMissing = 3152;
 constexpr int kTitleText = 6;
 constexpr int kPrinterRunFile = -6; // the host asks to open the received file
@@ -232,6 +234,18 @@ void host_command(HWND window, const CommandBlocks &b, int code)
     }
 }
 
+// The host asked where the pointer is (DECRQLP).
+void report_locator(HWND window)
+{
+    POINT at;
+    GetCursorPos(&at);
+    ScreenToClient(window, &at);
+    const int buttons = (GetKeyState(VK_LBUTTON) < 0 ? kButtonLeft : 0) |
+                        (GetKeyState(VK_MBUTTON) < 0 ? kButtonMiddle : 0) |
+                        (GetKeyState(VK_RBUTTON) < 0 ? kButtonRight : 0);
+    shell_locator_report(window, kLocatorRequest, buttons, at.x, at.y);
+}
+
 void set_title(HWND window, const EmulatorState *emu)
 {
     char title[EMU_TEXT + 1];
@@ -299,6 +313,9 @@ int commands_emulator(HWND window, int command, LPARAM lParam)
             set_title(window, b.emu);
         else
             loadButtonBar(window, (int)lParam);
+        return 1;
+    case kLocator:
+        report_locator(window);
         return 1;
     case kCopies:
         copies_activate_number(window, (int)lParam);

@@ -290,3 +290,15 @@ TEST_F(CommandsTest, ScriptCommandStopsARunningScript)
     EXPECT_EQ(tty->script_active, 0);
     EXPECT_TRUE(sink().boxes.empty()) << "nothing was started";
 }
+
+TEST_F(CommandsTest, LocatorRequestIsAnswered)
+{
+    tty->cell_width = 8;
+    tty->cell_height = 16;
+    output("\x1b['|"); // locator off: event 0
+    EXPECT_EQ(sink().network.rfind("\x1b[0;0;", 0), 0u) << sink().network;
+    sink().network.clear();
+    output("\x1b[1'z\x1b['|");
+    EXPECT_EQ(sink().network.rfind("\x1b[1;0;", 0), 0u) << sink().network;
+    EXPECT_EQ(sink().network.substr(sink().network.size() - 2), "&w");
+}
