@@ -38,6 +38,8 @@ WIN_BEGIN_DECLS
 #define NET_SOCKS_SECONDS 30
 #define NET_DIAL_SECONDS_DEFAULT 60
 #define NET_READ_BLOCK 2047
+/* Reads that are waiting already are taken together, up to this much. */
+#define NET_READ_GATHER (16 * NET_READ_BLOCK)
 #define NET_LOOKUP_BUFFER 1024
 #define NET_LOOKUP_ATTEMPTS 6
 #define NET_NAME_MAX 256

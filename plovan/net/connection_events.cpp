@@ -50,11 +50,19 @@ void onDataArrived(HWND window, TtyInfo *tty)
     if (tty->script_active || tty->transfer_active)
         return;
     setReadNotification(tty, 0);
-    BYTE block[NET_READ_BLOCK];
-    int n = netReceive(tty->telnet_socket, block, sizeof block, NET_SEND_SECONDS);
+    BYTE block[NET_READ_GATHER];
+    int n = netReceive(tty->telnet_socket, block, NET_READ_BLOCK, NET_SEND_SECONDS);
     if (n <= 0) {
         net_dispatch_all();
         return;
+    }
+    // What has arrived meanwhile goes in the same pass: one trip through the
+    // message loop and one screen update for many reads (the socket does
+    // not block while it sends events).
+    for (int more; n + NET_READ_BLOCK <= (int)sizeof block; n += more) {
+        more = netReceive(tty->telnet_socket, block + n, NET_READ_BLOCK, 0);
+        if (more <= 0)
+            break;
     }
     SettingsBlock *settings = net_settings(tty);
     int from = 0;

@@ -53,7 +53,7 @@ int receiveWith(SOCKET s, BYTE *buffer, int maximum, int seconds, int flags)
         }
     }
     int n = t->recv(s, reinterpret_cast<char *>(buffer), maximum, flags);
-    if (n < 0)
+    if (n < 0 && t->WSAGetLastError() != WSAEWOULDBLOCK)
         net_process()->lastSocketError = t->WSAGetLastError();
     if (n > 0)
         traceHexDump(net_process()->traceFile, '<', buffer, n);
