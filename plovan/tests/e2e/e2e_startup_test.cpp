@@ -195,3 +195,30 @@ TEST_F(E2E, FirstRunSettingsBesideTheProgramGiveAUsableDirectory)
     EXPECT_FALSE(fs::exists(ini())) << "nothing is written into the Windows directory";
     EXPECT_TRUE(Ini::load(install.file("plovan.ini")).has("TERM", "FIREWALL_PORT"));
 }
+
+TEST_F(E2E, NewCopyCommandStartsACopyOnTheSameSettings)
+{
+    const int CMD_NEW_COPY = 15000;
+    std::string own = dir.file("elsewhere.ini");
+    e2e::write_settings(own, {{"LocalNet", "TITLE", "Second settings"}});
+    std::ofstream(ini()) << "[TERM]\nHOST=Nowhere\n"; // not chosen: no ModemSetup
+    Plovan first;
+    HWND m = start(first, {"-i", own});
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(title_becomes(first, m, "Second settings"));
+    ASSERT_TRUE(first.command(CMD_NEW_COPY));
+    e2e::Found other;
+    ASSERT_TRUE(e2e::wait_until([&] {
+        for (const e2e::Found &f : e2e::windows())
+            if (f.class_name == "PlovanClass" && f.pid != first.pid())
+                other = f;
+        return other.hwnd != nullptr;
+    })) << "no second copy";
+    Plovan second;
+    second.attach(other.pid);
+    EXPECT_TRUE(title_becomes(second, other.hwnd, "Second settings")) << "the copy uses other settings: "
+                                                                        << second.text(other.hwnd);
+    EXPECT_EQ(second.quit(), 0);
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(first.quit(), 0) << first.log();
+}

@@ -213,9 +213,34 @@ bool Plovan::start_program(const std::string &path, const std::vector<std::strin
         setpgid(pid, pid);
     ::close(logFd);
     pid_ = pid;
+    child_ = true;
     status_ = -1;
     return pid > 0;
 }
+
+void Plovan::attach(pid_t pid)
+{
+    kill_all();
+    pid_ = pid;
+    child_ = false;
+    status_ = -1;
+    log_.clear();
+}
+
+namespace {
+
+// Gone, or a zombie its own parent has not reaped yet.
+bool process_ended(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(in, text))
+        return true;
+    size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
+}
+
+} // namespace
 
 bool Plovan::running() { return pid_ > 0 && wait_exit(0) == -1; }
 
@@ -225,6 +250,11 @@ int Plovan::wait_exit(int ms)
         return status_;
     bool ended = wait_until(
         [&] {
+            if (!child_) {
+                if (process_ended(pid_))
+                    status_ = 0; // its status is its parent's to see
+                return status_ >= 0;
+            }
             int st = 0;
             pid_t r = waitpid(pid_, &st, WNOHANG);
             if (r == pid_)
@@ -433,6 +463,12 @@ void Plovan::kill_all()
 {
     if (pid_ <= 0)
         return;
+    if (!child_) {
+        if (wait_exit(0) < 0)
+            kill(pid_, SIGKILL);
+        pid_ = -1;
+        return;
+    }
     if (wait_exit(0) < 0) {
         kill(-pid_, SIGTERM);
         if (wait_exit(TERM_GRACE_MS) < 0) {

@@ -99,6 +99,9 @@ public:
     bool start(const std::vector<std::string> &args = {});
     // The same with another copy of the program file.
     bool start_program(const std::string &path, const std::vector<std::string> &args = {});
+    // Takes a copy that another process started (it is not this process's
+    // child: its end is seen, not waited for); killed with the record too.
+    void attach(pid_t pid);
     pid_t pid() const { return pid_; }
     bool running();
     // Exit status once it ended (waits up to ms); -1 while it still runs,
@@ -148,6 +151,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool child_ = true;
     int status_ = -1;
     std::string log_;
 };
