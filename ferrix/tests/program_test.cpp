@@ -369,6 +369,11 @@ TEST(Program, FindReplaceAndLogFileChoice)
     }));
     size_t bobs = count_of(before, "bob");
     ASSERT_GT(bobs, 0u);
+    // F3 (the accelerator of find next) without a search text: the find dialog.
+    ASSERT_EQ(wctl({"key", "ftpdClass", "F3"}), 0);
+    ASSERT_TRUE(wait_window("title=Find"));
+    EXPECT_EQ(wctl({"click", "title=Find", "2"}), 0);
+    ASSERT_TRUE(eventually([&] { return wctl({"text", "title=Find"}) != 0; }));
     // Replace all with a text that holds the search text: one pass, it ends.
     ASSERT_EQ(wctl({"command", "ftpdClass", "25208"}), 0);
     ASSERT_TRUE(wait_window("title=Replace"));
