@@ -302,3 +302,19 @@ TEST_F(CommandsTest, LocatorRequestIsAnswered)
     EXPECT_EQ(sink().network.rfind("\x1b[1;0;", 0), 0u) << sink().network;
     EXPECT_EQ(sink().network.substr(sink().network.size() - 2), "&w");
 }
+
+TEST_F(CommandsTest, AWindowWithoutBlocksCrashesNothing)
+{
+    HWND bare = CreateWindow("CommandsTestMain", "bare", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                             GetModuleHandle(nullptr), nullptr);
+    ASSERT_NE(bare, nullptr);
+    for (int command = 300; command <= 17100; command++) {
+        // These start copies of the program (here: of this test).
+        if (command == 10000 || command == 15000 || command == 15001)
+            continue;
+        shell_dispatch(bare, command, 0);
+        keys_handle(bare, (WPARAM)(command & 0xFF), 0, command & 1);
+    }
+    DestroyWindow(bare);
+    cmdtest::pump();
+}
