@@ -118,6 +118,8 @@ int net_is_open(TtyInfo *tty);
 /* The window's rows or columns changed: NAWS for telnet, the 12-byte size
  * for rlogin once the server asked for sizes. */
 void net_window_resized(TtyInfo *tty);
+/* Timer 6 of the main window: the host fell silent after WILL BINARY. */
+void net_binary_timer(TtyInfo *tty);
 /* The telnet machine of the connection (allocated with the record). */
 struct TelnetInfo *net_telnet(TtyInfo *tty);
 /* The trace file the connection writes into (null: none); the caller

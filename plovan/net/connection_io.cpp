@@ -191,3 +191,9 @@ void net_window_resized(TtyInfo *tty)
         netSend(tty, size, sizeof size);
     }
 }
+
+void net_binary_timer(TtyInfo *tty)
+{
+    if (TelnetInfo *t = net_telnet(tty))
+        onBinaryWatchTimer(t);
+}

@@ -35,9 +35,16 @@ void copyFirstAddress(const hostent *entry, sockaddr_in *address)
 // later either: only a lookup that did not get an answer is tried again.
 bool worthRetrying(int error) { return error != WSAHOST_NOT_FOUND && error != WSANO_DATA; }
 
-// One asynchronous lookup: 1 found, 0 not found, -1 cancelled.
-int lookupOnce(HWND window, const char *name)
+void closeAfterCancelledLookup(TtyInfo *tty)
 {
+    tty->connect_pending = 0;
+    PostMessage(tty->hwnd_terminal, WM_CLOSE, 0, 0);
+}
+
+// One asynchronous lookup: 1 found, 0 not found, -1 cancelled.
+int lookupOnce(TtyInfo *tty, const char *name)
+{
+    HWND window = tty->hwnd_terminal;
     NetProcess *p = net_process();
     const SocketTable *t = net_table();
     p->lookupState = LOOKUP_PENDING;
@@ -54,8 +61,12 @@ int lookupOnce(HWND window, const char *name)
             net_sleep(kSliceMs);
         net_dispatch_all();
         if (p->netCancel) {
-            if (p->lookupState == LOOKUP_PENDING)
-                t->WSACancelAsyncRequest(p->lookupHandle);
+            // A cancelled lookup never reports back, so the close that
+            // waited for its answer is asked for here.
+            if (p->lookupState == LOOKUP_PENDING && t->WSACancelAsyncRequest(p->lookupHandle) == 0 &&
+                p->netCancel == NET_CANCEL_AND_CLOSE) {
+                closeAfterCancelledLookup(tty);
+            }
             if (p->netCancel != NET_CANCEL_AND_CLOSE)
                 p->netCancel = NET_CANCEL_NONE;
             return -1;
@@ -81,7 +92,7 @@ int lookupByName(TtyInfo *tty, sockaddr_in *address, const char *name, char *out
             net_status_clear(window);
             return 0;
         }
-        int found = lookupOnce(window, name);
+        int found = lookupOnce(tty, name);
         if (found < 0) {
             net_status_clear(window);
             return 0;
