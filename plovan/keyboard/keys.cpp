@@ -154,6 +154,14 @@ void send_if_defined(HWND window, const Blocks &b, int code, const Mods &m)
         send_lookup(window, b, code, key_state(b, m, KEY_KIND_PLAIN), 0);
 }
 
+void clear_scroll_light()
+{
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SCROLL] &= (BYTE)~1;
+    SetKeyboardState(keys);
+}
+
 void toggle_output_abort(HWND window, const Blocks &b)
 {
     b.tty->output_abort = !b.tty->output_abort;
@@ -299,7 +307,11 @@ int key_down(HWND window, const Blocks &b, int key, LPARAM keyData, const Mods &
         return 1;
     }
     if (key == VK_SCROLL || key == VK_PAUSE || key == VK_SNAPSHOT) {
+        const KeyRecord *record = keys_find(key);
         send_if_defined(window, b, key, m);
+        // A Scroll Lock that sends something is the host's key, not a lock.
+        if (key == VK_SCROLL && record && record->definition[0])
+            clear_scroll_light();
         return 1;
     }
     if (key == VK_CONTROL) {

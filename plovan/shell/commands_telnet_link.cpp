@@ -51,9 +51,10 @@ std::string data_home()
     return "";
 }
 
-// The program as one quoted argument of an Exec line (desktop entry
-// specification: quoting, "%%" for a percent sign, then the string escape
-// that doubles every backslash). Empty when it cannot be written.
+// The program as one quoted argument of an Exec line (freedesktop.org
+// Desktop Entry Specification 1.5, "The Exec key": quoting, "%%" for a
+// percent sign, then the string escape that doubles every backslash).
+// Empty when it cannot be written.
 std::string exec_argument(const std::string &path)
 {
     std::string quoted = "\"";

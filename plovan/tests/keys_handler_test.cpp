@@ -307,3 +307,22 @@ TEST_F(CommandsTest, ScanCodeModeSendsPcCodesAtKeyDown)
     key(VK_F1, DOWN, 59);
     EXPECT_EQ(sink().network, std::string("a\0\x1e\0\x3b", 5));
 }
+
+TEST_F(CommandsTest, KeysWithoutDefinitionStaySilentUntilAKeySetGivesOne)
+{
+    key(VK_SCROLL, DOWN, 0x46);
+    key(VK_PAUSE, DOWN, 0x45);
+    EXPECT_TRUE(sink().network.empty());
+    KeyRecord *scroll = keys_find(VK_SCROLL);
+    ASSERT_NE(scroll, nullptr);
+    std::strcpy(scroll->definition, "^S");
+    scroll->defined = 1;
+    BYTE keys[256] = {};
+    keys[VK_SCROLL] = 1;
+    SetKeyboardState(keys);
+    key(VK_SCROLL, DOWN, 0x46);
+    EXPECT_EQ(sink().network, "\x13");
+    EXPECT_EQ(GetKeyState(VK_SCROLL) & 1, 0) << "the light goes out";
+    keys_reset_definitions();
+    EXPECT_STREQ(keys_find(VK_SCROLL)->definition, "");
+}
