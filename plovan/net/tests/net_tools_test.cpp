@@ -276,3 +276,24 @@ TEST_F(Tools, ReplayTakesTheReceivedLinesOnly)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tools, BreakInterruptAndOwnAddressReachTheHost)
+{
+    ByteServer server("");
+    ASSERT_EQ(openTelnetConnection(term.window, term.tty, "", "127.0.0.1", server.port()), 1);
+    EXPECT_EQ(net_command(term.window, CMD_SEND_BREAK_SHORT, 0), 1);
+    EXPECT_EQ(net_command(term.window, CMD_SEND_INTERRUPT, 0), 1);
+    EXPECT_EQ(net_command(term.window, CMD_TYPE_OWN_ADDRESS, 0), 1);
+    netSendKey(term.tty, '\n');
+    ASSERT_TRUE(term.pumpUntil([&] { return !server.request().empty(); }, 3000));
+    EXPECT_EQ(server.request(), "\xff\xf3"
+                                "\xff\xf4\xff\xee\xff\xf5"
+                                "127.0.0.1\n");
+    closeTelnetSocket(term.tty);
+    // Without a connection the address is not typed: nothing to send to.
+    EXPECT_EQ(typeOwnAddress(term.window, term.tty, "%d.%d.%d.%d"), 0);
+}
+
+}  // namespace
