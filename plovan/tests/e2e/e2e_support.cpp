@@ -425,10 +425,16 @@ bool Plovan::key(UINT vk)
     return post(to, WM_KEYDOWN, vk, wctl::key_down_lparam(vk)) && post(to, WM_KEYUP, vk, wctl::key_up_lparam(vk));
 }
 
+// A message sent from another process is handled as soon as the loop
+// looks, ahead of what waits in the queue (as in Windows): the first round
+// trip can overtake posted messages; once it is answered the loop goes on
+// with the queue, and the second is answered only after that.
 bool Plovan::settle(HWND hwnd)
 {
     bool delivered = false;
     send(hwnd, WM_NULL, 0, 0, &delivered);
+    if (delivered)
+        send(hwnd, WM_NULL, 0, 0, &delivered);
     return delivered;
 }
 

@@ -136,7 +136,8 @@ public:
     // Characters (caret notation: ^M is CR) to the focus window.
     bool type(const std::string &caret_text);
     bool key(UINT vk);
-    // Round trip through the message loop: everything posted before it ran.
+    // Round trips through the message loop until what was posted before
+    // has run.
     bool settle(HWND hwnd);
     // The same while this process goes on running its own messages, for
     // work that asks this process back (a paste of the clipboard it owns).
