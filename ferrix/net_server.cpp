@@ -32,6 +32,8 @@ struct Client {
     bool closing = false;
     int busy = 0; // inside a send that waits: messages may arrive meanwhile
     bool writable = true;
+    bool connected = false; // FD_CONNECT came for the data socket
+    int connectError = 0;
     Connection conn;
     PassMask mask;
     Clock::time_point transferStart, lastProgress;
@@ -97,6 +99,35 @@ void clients_changed(NetServer *s)
         s->hooks.clients(s->hooks.ctx, static_cast<int>(s->clients.size()));
 }
 
+bool usable(const Client *c) { return !c->closing && c->data != INVALID_SOCKET; }
+
+void c_close_data(void *ctx);
+
+// Serves messages until an event of the data socket sets `done`. Not a
+// blocking call of the sockets library: a second client's transfer started
+// meanwhile would find that library busy and fail. Transfers that nest this
+// way finish innermost first.
+bool wait_event(Client *c, bool &done)
+{
+    MSG msg;
+    while (!done && usable(c)) {
+        if (!GetMessage(&msg, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(msg.wParam)); // for the program's own loop
+            return false;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return done && usable(c);
+}
+
+// Until the data socket takes bytes again (FD_WRITE).
+bool wait_writable(Client *c)
+{
+    c->writable = false;
+    return wait_event(c, c->writable);
+}
+
 int c_open_data(void *ctx, uint32_t addr, uint16_t port)
 {
     Client *c = static_cast<Client *>(ctx);
@@ -117,41 +148,34 @@ int c_open_data(void *ctx, uint32_t addr, uint16_t port)
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(addr);
     to.sin_port = htons(port);
-    if (connect(s, (sockaddr *)&to, sizeof to) == SOCKET_ERROR) {
-        closesocket(s);
-        return -1;
-    }
-    // FD_WRITE wakes a send that would block; a STOR's socket gets its read
-    // events instead after the command (settle).
-    WSAAsyncSelect(s, c->server->hwnd, kMsgData, FD_WRITE);
+    // Not a blocking connect: while it waited, another client's transfer
+    // would find the sockets library busy. FD_WRITE later wakes a send that
+    // would block; a STOR's socket gets its read events after the command
+    // (settle).
     c->data = s;
     c->dataSelected = false;
     c->writable = true;
+    c->connected = false;
+    c->connectError = 0;
+    c->server->byData[s] = c;
+    WSAAsyncSelect(s, c->server->hwnd, kMsgData, FD_CONNECT | FD_WRITE);
+    if (connect(s, (sockaddr *)&to, sizeof to) == SOCKET_ERROR) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK) {
+            c_close_data(c);
+            return -1;
+        }
+        c->busy++;
+        bool done = wait_event(c, c->connected);
+        c->busy--;
+        if (!done || c->connectError != 0) {
+            if (c->data == s)
+                c_close_data(c);
+            return -1;
+        }
+    }
     c->transferStart = c->lastProgress = Clock::now();
     c->transferBytes = 0;
-    c->server->byData[s] = c;
     return 0;
-}
-
-bool usable(const Client *c) { return !c->closing && c->data != INVALID_SOCKET; }
-
-// Serves messages until the data socket takes bytes again (FD_WRITE). Not a
-// blocking call of the sockets library: a second client's transfer started
-// meanwhile would find that library busy and fail. Transfers that nest this
-// way finish innermost first.
-bool wait_writable(Client *c)
-{
-    c->writable = false;
-    MSG msg;
-    while (!c->writable && usable(c)) {
-        if (!GetMessage(&msg, nullptr, 0, 0)) {
-            PostQuitMessage(static_cast<int>(msg.wParam)); // for the program's own loop
-            return false;
-        }
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-    return usable(c);
 }
 
 int c_data_send(void *ctx, const char *b, size_t n)
@@ -268,7 +292,7 @@ void on_control(NetServer *s, SOCKET sock, unsigned event)
     settle(s, c);
 }
 
-void on_data(NetServer *s, SOCKET sock, unsigned event)
+void on_data(NetServer *s, SOCKET sock, unsigned event, int error)
 {
     auto it = s->byData.find(sock);
     if (it == s->byData.end())
@@ -276,6 +300,11 @@ void on_data(NetServer *s, SOCKET sock, unsigned event)
     Client *c = it->second;
     if (event == FD_WRITE) {
         c->writable = true;
+        return;
+    }
+    if (event == FD_CONNECT) {
+        c->connected = true;
+        c->connectError = error;
         return;
     }
     char buf[kReadBlock];
@@ -309,7 +338,7 @@ LRESULT CALLBACK net_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             on_control(s, static_cast<SOCKET>(wp), event);
             return 0;
         case kMsgData:
-            on_data(s, static_cast<SOCKET>(wp), event);
+            on_data(s, static_cast<SOCKET>(wp), event, WSAGETSELECTERROR(lp));
             return 0;
         default:
             break;

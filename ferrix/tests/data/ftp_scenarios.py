@@ -227,6 +227,14 @@ def port():
     check('port elsewhere', code(f.sendcmd, 'PORT 10,1,2,3,4,5'), '504')
     check('port below 1024', code(f.sendcmd, 'PORT 127,0,0,1,3,255'), '504')
     check('port own', code(f.sendcmd, 'PORT 127,0,0,1,200,1'), '200')
+    # A data port where nobody listens: 425, and the server goes on.
+    s = socket.socket()
+    s.bind(('127.0.0.1', 0))
+    closed = s.getsockname()[1]
+    s.close()
+    f.sendcmd('PORT 127,0,0,1,%d,%d' % (closed >> 8, closed & 255))
+    check('data connection refused', code(f.sendcmd, 'LIST'), '425')
+    check('after the refusal', code(f.sendcmd, 'NOOP'), '250')
     f.quit()
 
 
