@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "script/script.h"
@@ -528,6 +530,20 @@ TEST_F(ShellWindowTest, TheScriptOfAConnectionFileIsDeletedAtExit)
     EXPECT_EQ(read_file(script), "expect login:\r\nsend guest^M\r\n");
     close();
     EXPECT_NE(access(script.c_str(), F_OK), 0);
+}
+
+TEST_F(ShellWindowTest, WithoutALanguageLibraryTheProgramEndsWith255)
+{
+    // The program alone in a folder: no language library beside it.
+    const std::string program = dir.file("plovan");
+    write_file(program, read_file(program_dir() + "/plovan"));
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    pid_t pid = spawn_program(program, {});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_TRUE(eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), SHELL_EXIT_NO_LANGUAGE);
 }
 
 TEST_F(ShellWindowTest, ShutDownWritesTermInItsOrder)
