@@ -102,12 +102,15 @@ TEST_F(E2E, ConnectionFileIsNeverSplitIntoOptionsAndLeavesHostAlone)
     EXPECT_EQ(file_bytes(conn), connBefore);
 }
 
-TEST_F(E2E, UnknownOptionShowsTheErrorAndStartsWithoutConnecting)
+class RefusedCommandLine : public E2E, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+// An unknown option, or a host longer than its field: refused with the
+// message, nothing written or cut, the program runs on without connecting.
+TEST_P(RefusedCommandLine, ShowsTheErrorAndStartsWithoutConnecting)
 {
     e2e::write_settings(ini());
-    std::string before = file_bytes(ini());
     Plovan p;
-    ASSERT_TRUE(p.start({"-z", "value", "somehost"}));
+    ASSERT_TRUE(p.start(GetParam()));
     HWND box = p.wait_window("#32770", e2e::lang_string(STR_CAPTION));
     ASSERT_NE(box, nullptr) << "no message box\n" << p.log();
     EXPECT_EQ(e2e::dialog_texts(p, box), e2e::lang_string(STR_BAD_OPTION));
@@ -116,8 +119,14 @@ TEST_F(E2E, UnknownOptionShowsTheErrorAndStartsWithoutConnecting)
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(p.settle(m));
     EXPECT_FALSE(saved().has("Telnet Default", "Phone")) << "nothing is written for a refused command line";
+    EXPECT_EQ(saved().get("TERM", "HOST"), "LocalNet");
     EXPECT_EQ(p.quit(), 0) << p.log();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedCommandLine,
+                         ::testing::Values(std::vector<std::string>{"-z", "value", "somehost"},
+                                           std::vector<std::string>{"telnet://" + std::string(300, 'h') + ":23/"},
+                                           std::vector<std::string>{std::string(300, 'h'), "23"}));
 
 TEST_F(E2E, DashSNamesTheLoginScriptAndAMissingOneIsReported)
 {
