@@ -229,6 +229,11 @@ void net_release_tty(TtyInfo *tty)
     }
     free(tty->net_connection);
     tty->net_connection = nullptr;
+    // The trace file is complete on disk when the program ends.
+    if (process.traceFile) {
+        fclose(process.traceFile);
+        process.traceFile = nullptr;
+    }
 }
 
 void net_prepare(HWND window) { net_prepare_tty(shell_tty(window)); }
