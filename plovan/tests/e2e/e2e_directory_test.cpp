@@ -145,3 +145,33 @@ TEST_F(Directory, ANameStartingWithASpaceIsRefused)
     ASSERT_TRUE(p.click(dlg, IDCANCEL));
     EXPECT_EQ(p.quit(), 0) << p.log();
 }
+
+// While online the directory is only browsed: add, change and delete do
+// nothing (their buttons are disabled) and the entries stay as they are.
+TEST_F(E2E, WhileOnlineTheDirectoryChangesNothing)
+{
+    e2e::write_settings(ini());
+    Plovan p;
+    HWND m = start(p);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(title_becomes(p, m, "LocalNet"));
+    ASSERT_TRUE(p.command(305));
+    ASSERT_TRUE(p.settle(m));
+    ASSERT_TRUE(p.command(CMD_DIRECTORY));
+    HWND dlg = p.wait_window("#32770", "Phone Directory");
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(p.set_text(dlg, NAME, "Offline Only"));
+    ASSERT_TRUE(p.set_text(dlg, PHONE, "127.0.0.1"));
+    for (int button : {ADD, CHANGE, DELETE_ENTRY})
+        ASSERT_TRUE(p.click(dlg, button));
+    ASSERT_TRUE(p.settle(dlg));
+    if (HWND box = p.window("#32770", e2e::lang_string(STR_CAPTION))) {
+        EXPECT_EQ(e2e::dialog_texts(p, box), e2e::lang_string(3339));
+        p.click(box, IDOK);
+    }
+    EXPECT_FALSE(saved().has_section("Offline Only"));
+    EXPECT_TRUE(saved().has_section("LocalNet"));
+    EXPECT_EQ(saved().get("TERM", "HOST"), "LocalNet");
+    EXPECT_TRUE(p.click(dlg, IDCANCEL));
+    EXPECT_EQ(p.quit(), 0) << p.log();
+}
