@@ -2,6 +2,9 @@
 // entries, and the two entries that cannot be deleted.
 #include "e2e_fixture.h"
 
+#include <fstream>
+#include <sstream>
+
 using e2e::Ini;
 using e2e::Plovan;
 
@@ -174,4 +177,33 @@ TEST_F(E2E, WhileOnlineTheDirectoryChangesNothing)
     EXPECT_EQ(saved().get("TERM", "HOST"), "LocalNet");
     EXPECT_TRUE(p.click(dlg, IDCANCEL));
     EXPECT_EQ(p.quit(), 0) << p.log();
+}
+
+TEST_F(E2E, ReadOnlySettingsAreLeftByteForByteByTheDirectory)
+{
+    e2e::write_settings(ini(), {{"TERM", "READONLYINI", "1"}});
+    std::ostringstream before;
+    before << std::ifstream(ini(), std::ios::binary).rdbuf();
+    Plovan p;
+    HWND m = start(p);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(title_becomes(p, m, "LocalNet"));
+    ASSERT_TRUE(p.command(CMD_DIRECTORY));
+    HWND dlg = p.wait_window("#32770", "Phone Directory");
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(p.set_text(dlg, NAME, "Not Kept"));
+    ASSERT_TRUE(p.set_text(dlg, PHONE, "127.0.0.1"));
+    ASSERT_TRUE(p.click(dlg, ADD));
+    ASSERT_TRUE(p.click(dlg, DELETE_ENTRY));
+    ASSERT_TRUE(p.settle(dlg));
+    while (HWND box = p.window("#32770", e2e::lang_string(STR_CAPTION))) {
+        p.click(box, IDOK);
+        p.wait_until_gone(box);
+    }
+    ASSERT_TRUE(p.click(dlg, IDOK));
+    EXPECT_EQ(p.quit(), 0) << p.log();
+    std::ifstream in(ini(), std::ios::binary);
+    std::ostringstream after;
+    after << in.rdbuf();
+    EXPECT_EQ(after.str(), before.str());
 }
