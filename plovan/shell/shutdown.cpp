@@ -62,11 +62,17 @@ int shell_shutdown(HWND window, TtyInfo *tty, SettingsBlock *block)
     directory_close_for_exit(window);
     net_release(window);
 
-    // 3-5: [TERM] in its order around the pending print, then the colours.
-    settings_save_program_first(block);
+    // 3-5: [TERM] in its order around the pending print, then the colours;
+    // nothing is written when start-up never found the settings file (an
+    // empty name would land the keys in win.ini).
+    const bool settingsKnown = block->settingsFile[0] != 0;
+    if (settingsKnown)
+        settings_save_program_first(block);
     capture_shutdown(window);
-    settings_save_program_second(block);
-    colours_save(block, tty);
+    if (settingsKnown) {
+        settings_save_program_second(block);
+        colours_save(block, tty);
+    }
 
     // 6-7: fonts; the script extracted from a connection file.
     remove_fonts(tty, block);

@@ -546,6 +546,26 @@ TEST_F(ShellWindowTest, WithoutALanguageLibraryTheProgramEndsWith255)
     EXPECT_EQ(WEXITSTATUS(status), SHELL_EXIT_NO_LANGUAGE);
 }
 
+TEST_F(ShellWindowTest, ASettingsFileThatCannotBeFoundStopsWithAMessage)
+{
+    // A Windows directory whose settings path does not fit the block.
+    std::string deep = dir.path();
+    while (deep.size() < SETTINGS_PATH_MAX + 20) {
+        deep += "/a-rather-long-folder-name";
+        mkdir(deep.c_str(), 0700);
+    }
+    setenv("PLOVAN_WINDIR", deep.c_str(), 1);
+    shelltest::answer_next_box(IDOK);
+    window = shell_create_main_window(GetModuleHandle(nullptr), SW_SHOWNORMAL);
+    pump();
+    setenv("PLOVAN_WINDIR", dir.path().c_str(), 1);
+    EXPECT_EQ(shelltest::box_answer().answered, 1);
+    EXPECT_EQ(shelltest::box_answer().text, "The Windows directory could not be found.");
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_NE(access((deep + "/win.ini").c_str(), F_OK), 0);
+    EXPECT_NE(access((deep + "/plovan.ini").c_str(), F_OK), 0);
+}
+
 TEST_F(ShellWindowTest, ShutDownWritesTermInItsOrder)
 {
     start(shelltest::settings_text());
