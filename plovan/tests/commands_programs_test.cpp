@@ -341,3 +341,22 @@ TEST_F(CommandsTest, WindowListHoldsTheCopiesOfOtherProcesses)
     kill(other, SIGTERM);
     EXPECT_TRUE(eventually([] { return FindWindow(COPIES_CLASS, "Other copy") == nullptr; }, 10000));
 }
+
+TEST_F(CommandsTest, HostAddressesOpenOnlyWhenTheyAreWebAddresses)
+{
+    TempDir dir;
+    const std::string browser = dir.file("browser");
+    write_file(browser, "#!/bin/sh\necho \"$@\" >> \"$0.log\"\n");
+    chmod(browser.c_str(), 0700);
+    std::strcpy(block->browser, browser.c_str());
+    const auto host_asks = [&](const std::string &address) {
+        std::memcpy(emu->osc_text, address.data(), address.size());
+        emu->osc_len = (SHORT)address.size();
+        shell_dispatch(window, 932, 0);
+    };
+    host_asks("file:///etc/passwd");
+    host_asks("/usr/bin/xterm");
+    host_asks("https://example.org/a b");
+    EXPECT_TRUE(eventually([&] { return read_file(browser + ".log") == "https://example.org/a b\n"; }, 5000))
+        << read_file(browser + ".log");
+}
