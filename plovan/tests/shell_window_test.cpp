@@ -566,6 +566,27 @@ TEST_F(ShellWindowTest, ASettingsFileThatCannotBeFoundStopsWithAMessage)
     EXPECT_NE(access((deep + "/plovan.ini").c_str(), F_OK), 0);
 }
 
+TEST_F(ShellWindowTest, PumpsLeaveTheQuitMessageAndOtherMessagesAlone)
+{
+    start(shelltest::settings_text());
+    watch_commands();
+    PostMessage(window, WM_COMMAND, 4242, 0);
+    PostMessage(window, WM_KEYDOWN, VK_F24, 0);
+    // Only the key goes: the command stays queued.
+    EXPECT_EQ(pumpKeyboardMessages(), 0);
+    EXPECT_TRUE(seen().commands.empty());
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE));
+
+    PostQuitMessage(7);
+    EXPECT_EQ(pumpMessages(), 1);
+    EXPECT_EQ(seen().commands, std::vector<int>({4242}));
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_QUIT));
+    EXPECT_EQ(msg.wParam, WPARAM(7));
+    EXPECT_EQ(pumpMessages(), 0);
+}
+
 TEST_F(ShellWindowTest, ShutDownWritesTermInItsOrder)
 {
     start(shelltest::settings_text());
