@@ -487,3 +487,23 @@ TEST(Program, ClosedDuringTransfer)
 }
 
 } // namespace
+
+namespace {
+
+// Without any language library the program ends with 255 (a copy of it in
+// a directory that has its libraries but no English one).
+TEST(Program, NoLanguageLibraryEnds255)
+{
+    TempDir dir;
+    std::string bin = program_dir();
+    for (const char *lib : {"libwinkernel.so", "libwingdi.so", "libwinuser.so", "libwinsock.so", "libqrxstat.so",
+                            "libqrxlogo.so"})
+        ASSERT_EQ(symlink((bin + "/" + lib).c_str(), dir.file(lib).c_str()), 0) << lib;
+    write_file(dir.file("ferrix"), read_file(bin + "/ferrix"));
+    chmod(dir.file("ferrix").c_str(), 0755);
+    write_file(dir.file("p.ini"), "[TERM]\nLANGUAGE=nosuch\n[FTP]\nNOLOG=1\naccess=1\n");
+    std::string out;
+    EXPECT_EQ(run_tool({dir.file("ferrix"), dir.file("p.ini")}, &out, 20), 255) << out;
+}
+
+} // namespace
