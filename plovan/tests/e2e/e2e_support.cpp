@@ -288,20 +288,6 @@ HWND Plovan::wait_window(const std::string &class_name, const std::string &title
     return found;
 }
 
-HWND Plovan::wait_window_containing(const std::string &class_name, const std::string &part, int ms)
-{
-    HWND found = nullptr;
-    wait_until(
-        [&] {
-            for (const Found &f : windows())
-                if (f.pid == pid_ && same(f.class_name, class_name) && f.title.find(part) != std::string::npos)
-                    found = f.hwnd;
-            return found != nullptr || wait_exit(0) >= 0;
-        },
-        ms);
-    return found;
-}
-
 bool Plovan::wait_gone(const std::string &class_name, int ms)
 {
     return wait_until([&] { return window(class_name) == nullptr; }, ms);
@@ -335,8 +321,6 @@ bool Plovan::command(int id)
     HWND m = window("PlovanClass");
     return m && post(m, WM_COMMAND, WPARAM(id), 0);
 }
-
-bool Plovan::command_to(HWND hwnd, int id) { return post(hwnd, WM_COMMAND, WPARAM(id), 0); }
 
 std::string Plovan::text(HWND hwnd, int id, bool *ok)
 {

@@ -116,8 +116,6 @@ public:
     HWND wait_window(const std::string &class_name, const std::string &title = "", int ms = STEP_MS);
     // Whether such a window is there now.
     HWND window(const std::string &class_name, const std::string &title = "");
-    // A window of this copy by class whose title contains part.
-    HWND wait_window_containing(const std::string &class_name, const std::string &part, int ms = STEP_MS);
     // Waits until no window of that class is left.
     bool wait_gone(const std::string &class_name, int ms = STEP_MS);
     // Waits until this window is destroyed.
@@ -126,8 +124,7 @@ public:
     bool post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     // SendMessage; delivered is FALSE when it did not arrive.
     LRESULT send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool *delivered = nullptr);
-    bool command(int id);                   // posted WM_COMMAND to the main window
-    bool command_to(HWND hwnd, int id);     // posted WM_COMMAND to a dialog
+    bool command(int id); // posted WM_COMMAND to the main window
     std::string text(HWND hwnd, int id = -1, bool *ok = nullptr);
     bool set_text(HWND hwnd, int id, const std::string &text);
     bool click(HWND hwnd, int id);
@@ -157,8 +154,8 @@ private:
     std::string log_;
 };
 
-// The text a dialog of the program shows (static controls joined by
-// newlines): message boxes put the message into a static control.
+// The message a message box shows (its static control 0xFFFF, as in
+// Windows); "" for another window.
 std::string dialog_texts(Plovan &p, HWND dialog);
 
 // Saves the window as test_png_path(name) for a person to look at; true
