@@ -107,7 +107,7 @@ void save(HWND dlg, App &a)
     fill_list(dlg, a, name);
 }
 
-void remove(HWND dlg, App &a)
+void remove_entry(HWND dlg, App &a)
 {
     std::string name = item_text(dlg, kName);
     if (name.empty())
@@ -138,7 +138,7 @@ BOOL CALLBACK users_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
             save(dlg, a);
             return TRUE;
         case kDelete:
-            remove(dlg, a);
+            remove_entry(dlg, a);
             return TRUE;
         case IDOK:
         case IDCANCEL:

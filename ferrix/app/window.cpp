@@ -14,7 +14,6 @@ namespace {
 
 constexpr COLORREF kLightGrey = RGB(192, 192, 192);
 constexpr WORD kStatusStyleHigh = 0x1000;
-const char kHelpKeyword[] = "FTP Server";
 
 // Windows 3.1 shows a minimised window's title under its icon; Ferrix puts
 // its status texts there.
@@ -135,8 +134,8 @@ void show_help(App &a)
     struct stat st;
     if (stat(file.c_str(), &st) != 0)
         return;
-    // Help files open in the browser here; the keyword has no place there.
-    (void)kHelpKeyword;
+    // Help files open in the browser here, which has no place for the
+    // keyword ("FTP Server") that WinHelp was given.
     WinExec(("xdg-open " + quoted(file)).c_str(), SW_SHOWNORMAL);
 }
 
