@@ -587,6 +587,36 @@ TEST_F(ShellWindowTest, PumpsLeaveTheQuitMessageAndOtherMessagesAlone)
     EXPECT_EQ(pumpMessages(), 0);
 }
 
+TEST_F(ShellWindowTest, ALostSerialLineClosesTheConnection)
+{
+    start(shelltest::settings_text());
+    directory_connect(window);
+    pump();
+    ASSERT_TRUE(tty()->online);
+    // Other notifications leave the connection alone.
+    SendMessage(window, WM_COMMNOTIFY, 0, 0x01);
+    EXPECT_TRUE(tty()->online);
+    SendMessage(window, WM_COMMNOTIFY, 0, 0x20);
+    pump();
+    EXPECT_FALSE(tty()->online);
+}
+
+TEST_F(ShellWindowTest, WithoutScreenResizeTheWindowKeepsTheScreensSize)
+{
+    start(shelltest::settings_text("ScreenReSize=0"));
+    ASSERT_EQ(block()->screenReSize, 0);
+    RECT before;
+    GetWindowRect(window, &before);
+    MoveWindow(window, before.left, before.top, before.right - before.left + 120, before.bottom - before.top + 90,
+               TRUE);
+    pump();
+    RECT after;
+    GetWindowRect(window, &after);
+    EXPECT_EQ(after.right - after.left, tty()->window_width_px);
+    EXPECT_EQ(after.bottom - after.top, tty()->window_height_px);
+    EXPECT_EQ(tty()->rows, 24);
+}
+
 TEST_F(ShellWindowTest, ShutDownWritesTermInItsOrder)
 {
     start(shelltest::settings_text());
