@@ -145,6 +145,38 @@ TEST_F(Session, ConnectButtonOfTheDirectoryGoesOnlineAndDisconnectStopsTheEcho)
     EXPECT_EQ(p.quit(), 0) << p.log();
 }
 
+// What a host sends while the view is scrolled back waits, and shows once
+// the view is live again.
+TEST_F(Session, HostOutputIsHeldWhileScrolledBackAndShownOnReturn)
+{
+    e2e::Listener host;
+    ASSERT_TRUE(host.ok());
+    e2e::write_settings(ini());
+    m = start(p, {"telnet://127.0.0.1:" + std::to_string(host.port()) + "/"});
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(host.accept_one()) << p.log();
+    std::string lines;
+    for (int i = 1; i <= 40; ++i)
+        lines += "host line " + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(host.send_to_client(lines));
+    ASSERT_TRUE(shows("host line 40"));
+
+    for (int i = 0; i < 3; ++i)
+        p.post(m, WM_VSCROLL, SB_PAGEUP, 0);
+    ASSERT_TRUE(shows("host line 05"));
+    ASSERT_TRUE(host.send_to_client("sent while scrolled back\r\n"));
+    ASSERT_TRUE(p.settle(m));
+    std::string held = screen();
+    EXPECT_NE(held.find("host line 05"), std::string::npos) << "the view left the history:\n" << held;
+    EXPECT_EQ(held.find("sent while scrolled back"), std::string::npos) << held;
+
+    for (int i = 0; i < 3; ++i)
+        p.post(m, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_TRUE(shows("sent while scrolled back"));
+    EXPECT_TRUE(shows("host line 40"));
+    EXPECT_EQ(p.quit(), 0) << p.log();
+}
+
 struct PasteCase {
     const char *newline;
     const char *what;

@@ -582,6 +582,20 @@ bool Listener::accept_one(int ms)
         ms);
 }
 
+bool Listener::send_to_client(const std::string &bytes)
+{
+    if (clients_.empty())
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::send(clients_.back(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
 // ---- clipboard ----
 
 namespace {

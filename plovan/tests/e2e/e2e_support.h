@@ -185,6 +185,8 @@ public:
     int port() const { return port_; }
     // Waits for a client; true when one connected.
     bool accept_one(int ms = STEP_MS);
+    // Writes to the last client that connected; true when all went out.
+    bool send_to_client(const std::string &bytes);
 
 private:
     int fd_ = -1;
