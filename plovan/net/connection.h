@@ -37,9 +37,11 @@ WIN_BEGIN_DECLS
 #define NET_SEND_SECONDS 30
 #define NET_SOCKS_SECONDS 30
 #define NET_DIAL_SECONDS_DEFAULT 60
-#define NET_READ_BLOCK 2047
+/* One read; the 2047 bytes of 16-bit Windows cost a sixth of the throughput
+ * in system calls here. */
+#define NET_READ_BLOCK 16376
 /* Reads that are waiting already are taken together, up to this much. */
-#define NET_READ_GATHER (16 * NET_READ_BLOCK)
+#define NET_READ_GATHER (2 * NET_READ_BLOCK)
 #define NET_LOOKUP_BUFFER 1024
 #define NET_LOOKUP_ATTEMPTS 6
 #define NET_NAME_MAX 256
