@@ -97,7 +97,10 @@ void colours_set_display_defaults(TtyInfo *tty, const SettingsBlock *block)
     tty->linedraw_bg = block->ldBg;
     tty->linedraw_fg = block->ldFg;
     tty->hscroll_bar = block->hScroll ? 1 : 0;
-    tty->tool_bar_height = (SHORT)(block->toolBar ? kToolBarHeight + GetSystemMetrics(SM_CYBORDER) : 0);
+    // The height follows the bar's window: a switched-on bar that was not
+    // made would leave an empty band above the text.
+    tty->tool_bar_height =
+        (SHORT)(block->toolBar && block->toolBarWindow ? kToolBarHeight + GetSystemMetrics(SM_CYBORDER) : 0);
 
     colours_read_ansi(tty, SETTINGS_TERM_SECTION, block->settingsFile);
     if (block->colorType && block->colorName[0])

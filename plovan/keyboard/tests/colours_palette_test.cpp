@@ -55,6 +55,9 @@ TEST(Palette, DefaultsTakeBuiltInAndEntryColours)
     f.block->toolBar = 1;
     f.block->hScroll = 1;
     colours_set_display_defaults(f.tty.get(), f.block.get());
+    EXPECT_EQ(f.tty->tool_bar_height, 0) << "switched on, but no bar was made";
+    f.block->toolBarWindow = (HWND)1;
+    colours_set_display_defaults(f.tty.get(), f.block.get());
     EXPECT_EQ(f.tty->tool_bar_height, 42 + GetSystemMetrics(SM_CYBORDER));
     EXPECT_EQ(f.tty->hscroll_bar, 1);
     EXPECT_EQ(colours_slot(f.tty.get(), 26), nullptr);
