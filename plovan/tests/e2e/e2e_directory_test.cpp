@@ -207,3 +207,21 @@ TEST_F(E2E, ReadOnlySettingsAreLeftByteForByteByTheDirectory)
     after << in.rdbuf();
     EXPECT_EQ(after.str(), before.str());
 }
+
+// "Telnet Default" without a host has nothing to connect to: connecting
+// opens the directory instead.
+TEST_F(E2E, ConnectingTelnetDefaultWithoutHostOpensTheDirectory)
+{
+    e2e::write_settings(ini(), {{"TERM", "HOST", "Telnet Default"}});
+    Plovan p;
+    HWND m = start(p);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(title_becomes(p, m, "Telnet Default"));
+    ASSERT_TRUE(p.command(305));
+    HWND dlg = p.wait_window("#32770", "Phone Directory");
+    ASSERT_NE(dlg, nullptr) << "the directory did not open";
+    EXPECT_EQ(p.text(dlg, NAME), "Telnet Default");
+    EXPECT_TRUE(p.click(dlg, IDCANCEL));
+    EXPECT_TRUE(p.wait_until_gone(dlg));
+    EXPECT_EQ(p.quit(), 0) << p.log();
+}
