@@ -70,7 +70,11 @@ bool server_start(App &a)
     // Login mode 1 is "closed": the server does not start.
     if ((a.engine.accessMode & kModeMask) == kModeClosed)
         return false;
-    set_pane(STATUS_PANE_TEXT3, with_port(kTxtPort, a.settings.port));
+    // The pane keeps 8 characters: a port too long for the text shows alone.
+    std::string port = with_port(kTxtPort, a.settings.port);
+    if (port.size() > STATUS_SHORT_TEXT)
+        port = std::to_string(a.settings.port);
+    set_pane(STATUS_PANE_TEXT3, port);
     set_pane(STATUS_PANE_TEXT4, text(kTxtWaiting));
     int error = 0, step = 0;
     a.server = net_start(a.engine, static_cast<uint16_t>(a.settings.port), a.strings, on_log, &a, &error, &step);

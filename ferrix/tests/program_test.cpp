@@ -186,9 +186,10 @@ TEST(Program, NoLogMinimisedAndClosed)
     ASSERT_GT(p.pid, 0);
     // Minimised, the title shows the status texts.
     std::string title;
-    ASSERT_TRUE(eventually([&] { return wctl({"text", "ftpdClass"}, &title) == 0 && title.find("Port") == 0; }))
+    std::string port = std::to_string(p.port); // five digits: too long for "Port %d" in the pane
+    ASSERT_TRUE(eventually([&] { return wctl({"text", "ftpdClass"}, &title) == 0 && title.find(port) == 0; }))
         << title;
-    EXPECT_EQ(title, "Port 21 Waiting");
+    EXPECT_EQ(title, port + " Waiting");
     expect_scenario(p, "session");
     std::string view;
     EXPECT_TRUE(eventually([&] {
@@ -452,7 +453,7 @@ TEST(Program, PortInUseIsReported)
     std::string box, said;
     ASSERT_TRUE(eventually([&] { return !(box = find_handle("#32770", "Ferrix")).empty(); }));
     EXPECT_EQ(wctl({"text", box, "0xFFFF"}, &said), 0);
-    EXPECT_EQ(said, "The server could not use port 21. Another FTP server may be running.");
+    EXPECT_EQ(said, "The server could not use port " + std::to_string(p.port) + ". Another FTP server may be running.");
     EXPECT_EQ(wctl({"click", box, "1"}), 0);
     // The window stays, without a server; the font dialog still opens.
     ASSERT_EQ(wctl({"command", "ftpdClass", "25119"}), 0);
