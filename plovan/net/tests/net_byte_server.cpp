@@ -6,14 +6,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
 namespace nettest {
 
+namespace {
+enum { kNothing, kLine, kAnything };
+}
+
 struct ByteServer::State {
     int listener = -1;
-    std::string answer;
+    std::vector<std::string> pieces;
     std::string request;
     std::mutex mutex;
     std::thread thread;
@@ -21,7 +26,18 @@ struct ByteServer::State {
 
 ByteServer::ByteServer(std::string answer, bool waitForRequest) : state_(new State)
 {
-    state_->answer = std::move(answer);
+    state_->pieces.push_back(std::move(answer));
+    serve(waitForRequest ? kLine : kNothing);
+}
+
+ByteServer::ByteServer(std::vector<std::string> pieces) : state_(new State)
+{
+    state_->pieces = std::move(pieces);
+    serve(kAnything);
+}
+
+void ByteServer::serve(int wait)
+{
     state_->listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -32,24 +48,29 @@ ByteServer::ByteServer(std::string answer, bool waitForRequest) : state_(new Sta
         return;
     port_ = ntohs(a.sin_port);
     State *s = state_;
-    s->thread = std::thread([s, waitForRequest] {
+    s->thread = std::thread([s, wait] {
         int c = accept(s->listener, nullptr, nullptr);
         if (c < 0)
             return;
         std::string got;
         char buffer[256];
-        while (waitForRequest && got.find('\n') == std::string::npos) {
+        while ((wait == kLine && got.find('\n') == std::string::npos) || (wait == kAnything && got.empty())) {
             ssize_t n = read(c, buffer, sizeof buffer);
             if (n <= 0)
                 break;
             got.append(buffer, size_t(n));
         }
-        size_t at = 0;
-        while (at < s->answer.size()) {
-            ssize_t n = write(c, s->answer.data() + at, s->answer.size() - at);
-            if (n <= 0)
-                break;
-            at += size_t(n);
+        for (size_t i = 0; i < s->pieces.size(); i++) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::string &piece = s->pieces[i];
+            size_t at = 0;
+            while (at < piece.size()) {
+                ssize_t n = write(c, piece.data() + at, piece.size() - at);
+                if (n <= 0)
+                    break;
+                at += size_t(n);
+            }
         }
         close(c);
         std::lock_guard<std::mutex> lock(s->mutex);

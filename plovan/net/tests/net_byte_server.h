@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace nettest {
 
@@ -11,6 +12,9 @@ public:
     // waitForRequest: the answer goes after the first line of the client;
     // otherwise at once.
     explicit ByteServer(std::string answer, bool waitForRequest = true);
+    // After the client's first bytes (whatever they are), the pieces one by
+    // one with a pause between them, so that each arrives as a read of its own.
+    explicit ByteServer(std::vector<std::string> pieces);
     ~ByteServer();
     ByteServer(const ByteServer &) = delete;
     ByteServer &operator=(const ByteServer &) = delete;
@@ -19,6 +23,7 @@ public:
     std::string request();
 
 private:
+    void serve(int wait);
     struct State;
     State *state_;
     int port_ = 0;

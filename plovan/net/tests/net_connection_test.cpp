@@ -2,6 +2,7 @@
 // telnet login typed through the key path, the terminal type and window
 // size the host sees, SOCKS 4 through dante, rlogin, the peer's close, the
 // failures of the open and the connection-event datagrams.
+#include "net_byte_server.h"
 #include "net_connection_support.h"
 #include "net/notice.h"
 #include "net/tools.h"
@@ -281,6 +282,28 @@ TEST(NetConnection, ConnectAndDisconnectSendTheirDatagrams)
     ASSERT_EQ(openTelnetConnection(term.window, term.tty, "", "127.0.0.1", server.port()), 1);
     disconnectTelnet(term.tty);
     EXPECT_FALSE(udp.wait_for(3, 300ms));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetConnection, SocksReplyCutAfterItsFirstByteAndTheHostsDataAfterIt)
+{
+    // A firewall of our own: the reply's first byte alone, then the rest
+    // with the host's first data in the same read.
+    nettest::ByteServer firewall(std::vector<std::string>{std::string(1, '\0'),
+                                                          std::string("\x5a\0\x17\x7f\0\0\x01", 7) + "hello"});
+    Terminal term;
+    ASSERT_TRUE(term.bind());
+    term.settings->firewallSocks = 1;
+    strcpy(term.settings->firewallName, "127.0.0.1");
+    term.settings->firewallPort = firewall.port();
+    ASSERT_EQ(openTelnetConnection(term.window, term.tty, "", "127.0.0.1", 23), 1);
+    EXPECT_TRUE(term.waitFor("hello", 3000)) << term.received;
+    closeTelnetSocket(term.tty);
+    // The request: version 4, connect, port 23, 127.0.0.1, an empty user id.
+    EXPECT_EQ(firewall.request(), std::string("\x04\x01\x00\x17\x7f\x00\x00\x01\x00", 9));
 }
 
 }  // namespace
