@@ -28,6 +28,15 @@ constexpr double kMegabyte = 1e6;
 
 using Clock = std::chrono::steady_clock;
 
+const char kVsftpd[] = "/usr/sbin/vsftpd";
+bool g_failed = false; // a run that could not measure fails the test
+
+void fail(benchmark::State &state, const char *why)
+{
+    g_failed = true;
+    state.SkipWithError(why);
+}
+
 // The files both servers serve: a 500 MB file (sparse: the disk is not what
 // is measured) and a few small ones to list.
 struct Files {
@@ -74,7 +83,7 @@ struct Vsftpd {
         if (getuid() != 0)
             text += "run_as_launching_user=YES\n";
         write_file(conf, text);
-        pid = spawn_program("/usr/sbin/vsftpd", {conf}, f.tmp.path() + "/vsftpd.out", f.tmp.path() + "/vsftpd.err");
+        pid = spawn_program(kVsftpd, {conf}, f.tmp.path() + "/vsftpd.out", f.tmp.path() + "/vsftpd.err");
         eventually([&] { return run_tool({"curl", "-s", "-o", "/dev/null", url("")}, nullptr, 5) == 0; }, 10000);
     }
     ~Vsftpd()
@@ -145,7 +154,7 @@ void BM_Retr500MB(benchmark::State &state)
     int packet = static_cast<int>(state.range(0));
     std::unique_ptr<Program> ferrix = start_ferrix(packet);
     if (!ferrix) {
-        state.SkipWithError("ferrix did not start");
+        fail(state, "ferrix did not start");
         return;
     }
     std::string ours = ferrix_url(*ferrix, "big.bin"), theirs = vsftpd().url("big.bin");
@@ -155,7 +164,7 @@ void BM_Retr500MB(benchmark::State &state)
     for (auto _ : state) {
         double a = retr_seconds(ours), b = retr_seconds(theirs);
         if (a < 0 || b < 0) {
-            state.SkipWithError("a download failed");
+            fail(state, "a download failed");
             return;
         }
         tOurs += a;
@@ -176,14 +185,14 @@ void BM_LoginListQuit200(benchmark::State &state)
 {
     std::unique_ptr<Program> ferrix = start_ferrix(966);
     if (!ferrix) {
-        state.SkipWithError("ferrix did not start");
+        fail(state, "ferrix did not start");
         return;
     }
     double tOurs = 0, tTheirs = 0;
     for (auto _ : state) {
         double a = cycle_seconds(ferrix->port), b = cycle_seconds(vsftpd().port);
         if (a < 0 || b < 0) {
-            state.SkipWithError("a cycle failed");
+            fail(state, "a cycle failed");
             return;
         }
         tOurs += a;
@@ -203,11 +212,15 @@ BENCHMARK(BM_LoginListQuit200)->Iterations(3)->UseManualTime()->Unit(benchmark::
 
 int main(int argc, char **argv)
 {
+    if (access(kVsftpd, X_OK) != 0) {
+        std::fprintf(stderr, "%s is missing: install vsftpd (scripts/setup-deps)\n", kVsftpd);
+        return 1;
+    }
     PrivateRuntimeDir runtime("ferrix-bench");
     runtime.SetUp();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     runtime.TearDown();
-    return 0;
+    return g_failed ? 1 : 0;
 }
