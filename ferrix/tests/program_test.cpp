@@ -508,3 +508,22 @@ TEST(Program, NoLanguageLibraryEnds255)
 }
 
 } // namespace
+
+namespace {
+
+// Show Log starts the editor of [TERM] EDITOR with the log file's name.
+TEST(Program, ShowLogStartsTheEditor)
+{
+    Program p;
+    std::string editor = p.tree.root + "/editor.sh", said = p.tree.root + "/editor.out";
+    write_file(editor, "#!/bin/sh\necho \"$@\" > " + said + "\n");
+    chmod(editor.c_str(), 0755);
+    WritePrivateProfileString("TERM", "EDITOR", editor.c_str(), p.ini.c_str());
+    WritePrivateProfileString(nullptr, nullptr, nullptr, p.ini.c_str());
+    ASSERT_TRUE(p.start());
+    ASSERT_EQ(wctl({"command", "ftpdClass", "25115"}), 0);
+    EXPECT_TRUE(eventually([&] { return read_file(said) == p.logFile + "\n"; })) << read_file(said);
+    EXPECT_EQ(p.stop(), 0);
+}
+
+} // namespace
