@@ -120,6 +120,9 @@ int net_is_open(TtyInfo *tty);
 /* The window's rows or columns changed: NAWS for telnet, the 12-byte size
  * for rlogin once the server asked for sizes. */
 void net_window_resized(TtyInfo *tty);
+/* The keyboard left abort-output mode: received data is interpreted again
+ * and read notification is on. */
+void net_resume_input(TtyInfo *tty);
 /* Timer 6 of the main window: the host fell silent after WILL BINARY. */
 void net_binary_timer(TtyInfo *tty);
 /* The telnet machine of the connection (allocated with the record). */

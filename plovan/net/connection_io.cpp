@@ -197,3 +197,13 @@ void net_binary_timer(TtyInfo *tty)
     if (TelnetInfo *t = net_telnet(tty))
         onBinaryWatchTimer(t);
 }
+
+void net_resume_input(TtyInfo *tty)
+{
+    TelnetInfo *t = net_telnet(tty);
+    if (!t)
+        return;
+    tty->output_abort = 0;
+    t->input_stopped = 0;
+    setReadNotification(tty, 1);
+}

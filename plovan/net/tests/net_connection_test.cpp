@@ -307,3 +307,24 @@ TEST(NetConnection, SocksReplyCutAfterItsFirstByteAndTheHostsDataAfterIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetConnection, AbortOutputDropsWhatComesUntilTheKeyboardResumes)
+{
+    nettest::ByteServer host(std::vector<std::string>{"one", "two"});
+    Terminal term;
+    ASSERT_TRUE(term.bind());
+    ASSERT_EQ(openTelnetConnection(term.window, term.tty, "", "127.0.0.1", host.port()), 1);
+    term.tty->output_abort = 1;
+    term.type("x");
+    term.pumpUntil([] { return false; }, 400);
+    EXPECT_EQ(term.received, "");
+    EXPECT_EQ(net_telnet(term.tty)->input_stopped, 1);
+    net_resume_input(term.tty);
+    EXPECT_TRUE(term.waitFor("two", 3000)) << term.received;
+    EXPECT_EQ(term.received.find("one"), std::string::npos) << term.received;
+    closeTelnetSocket(term.tty);
+}
+
+}  // namespace
