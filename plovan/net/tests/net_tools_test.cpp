@@ -297,3 +297,60 @@ TEST_F(Tools, BreakInterruptAndOwnAddressReachTheHost)
 }
 
 }  // namespace
+
+namespace {
+
+// Answers the file dialog titled "Trace File" with a path.
+struct FileDialogAnswer {
+    static std::string &path()
+    {
+        static std::string p;
+        return p;
+    }
+    static void CALLBACK tick(HWND, UINT, UINT id, DWORD)
+    {
+        HWND dialog = FindWindow("#32770", "Trace File");
+        if (!dialog)
+            return;
+        KillTimer(nullptr, id);
+        SetDlgItemText(dialog, edt1, path().c_str());
+        PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    }
+    explicit FileDialogAnswer(const std::string &p)
+    {
+        path() = p;
+        SetTimer(nullptr, 0, 50, tick);
+    }
+};
+
+TEST_F(Tools, TraceCommandTogglesTheFileAndTheCheckAndReplayReadsIt)
+{
+    TempDir dir;
+    strcpy(term.settings->logging, (dir.path() + "/").c_str());
+    HMENU menu = CreateMenu();
+    AppendMenu(menu, MF_STRING, CMD_TRACE_FILE, "Trace");
+    term.settings->mainMenu = menu;
+    std::string path = dir.file("chosen.txt");
+    {
+        FileDialogAnswer answer(path);
+        EXPECT_EQ(net_command(term.window, CMD_TRACE_FILE, 0), 1);
+    }
+    EXPECT_NE(net_trace(term.tty), nullptr);
+    EXPECT_TRUE(GetMenuState(menu, CMD_TRACE_FILE, MF_BYCOMMAND) & MF_CHECKED);
+    traceHexDump(net_trace(term.tty), '<', reinterpret_cast<const uint8_t *>("hi"), 2);
+    EXPECT_EQ(net_command(term.window, CMD_TRACE_FILE, 0), 1);
+    EXPECT_EQ(net_trace(term.tty), nullptr);
+    EXPECT_FALSE(GetMenuState(menu, CMD_TRACE_FILE, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(read_file(path).substr(0, 2), "< ");
+
+    // The replay proposes the trace chosen last.
+    {
+        FileDialogAnswer answer(path);
+        EXPECT_EQ(net_command(term.window, CMD_TRACE_REPLAY, 0), 1);
+    }
+    EXPECT_EQ(term.received, "hi");
+    term.settings->mainMenu = nullptr;
+    DestroyMenu(menu);
+}
+
+}  // namespace
