@@ -341,6 +341,10 @@ void directory_connect(HWND window)
     b->hasFocus = 1;
     if (tty->vscroll_bar)
         SetScrollPos(window, SB_VERT, 0, TRUE);
+    // The caret made for the connection starts hidden; without this the
+    // user would type without seeing where.
+    tty->cursor_on = 1;
+    TOGGLECURSOR(tty, 1);
     if (tty->emulator_state)
         SETEMULATORCURSOR(tty, tty->emulator_state->cursor_row, tty->emulator_state->cursor_col);
     SetTimer(window, TIMER_PEER_CLOSED, PEER_CHECK_MS, nullptr);

@@ -46,19 +46,24 @@ BYTE cell_text(const CommandBlocks &b, BYTE c, DWORD attr)
     return c ? c : ' ';
 }
 
-// The selected cells of one row as a line, when it has any.
+// The selected cells of one row as a line, when it has any. Cells the host
+// never wrote are not marked by the selection; between marked cells they
+// are blanks, or indented text would lose its indentation.
 void add_row(const CommandBlocks &b, const BYTE *chars, const DWORD *attrs, std::string &text)
 {
-    std::string line;
-    int any = 0;
+    int first = -1, last = -1;
     for (int col = 0; col < SCREEN_STRIDE; col++) {
-        if (!(attrs[col] & ATTR_SELECTED))
-            continue;
-        any = 1;
-        line.push_back((char)cell_text(b, chars[col], attrs[col]));
+        if (attrs[col] & ATTR_SELECTED) {
+            if (first < 0)
+                first = col;
+            last = col;
+        }
     }
-    if (!any)
+    if (first < 0)
         return;
+    std::string line;
+    for (int col = first; col <= last; col++)
+        line.push_back(attrs[col] & ATTR_SELECTED ? (char)cell_text(b, chars[col], attrs[col]) : ' ');
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     text += line;

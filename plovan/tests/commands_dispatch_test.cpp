@@ -190,6 +190,18 @@ TEST_F(CommandsTest, CopyTakesTheSelectedCellsLineByLine)
     EXPECT_EQ(sink().network, "world\r\nline two\r\n\r\nlast");
 }
 
+TEST_F(CommandsTest, CopyGivesUnwrittenCellsInsideTheSelectionAsBlanks)
+{
+    // "  cd" where the host moved the cursor instead of writing blanks: the
+    // selection marks only column 0 and the written cells.
+    output("ab\x1b[2;3Hcd");
+    select_cells(tty, 0, 0, 2);
+    select_cells(tty, 1, 0, 1);
+    select_cells(tty, 1, 2, 2);
+    ASSERT_EQ(shell_dispatch(window, CMD_COPY, 0), 1);
+    EXPECT_EQ(clipboard_text(), "ab\r\n  cd");
+}
+
 TEST_F(CommandsTest, CopyTakesHistoryLinesFirst)
 {
     output("old line\r\n");

@@ -201,11 +201,10 @@ TEST_P(Paste, LineEndsAreSentByTheEntrysNewlineSetting)
         EXPECT_FALSE(has_line_starting(s, "  cd")) << s;
         break;
     case '2': // CR dropped: a line feed alone goes down, not back
-        // (The copy keeps only one blank of the two cells before "cd", which
-        // were never written: only written cells are selected.)
+        // (The two cells before "cd" were never written; the copy gives
+        // them as blanks.)
         EXPECT_TRUE(has_line_starting(s, "ab")) << s;
-        EXPECT_TRUE(has_line_starting(s, " cd")) << s;
-        EXPECT_FALSE(has_line_starting(s, "cd")) << s;
+        EXPECT_TRUE(has_line_starting(s, "  cd")) << s;
         break;
     default: // both sent
         EXPECT_TRUE(has_line_starting(s, "ab")) << s;
