@@ -176,7 +176,7 @@ namespace {
 // are left out.
 int marked_pixels(const e2e::Picture &pic, uint32_t background)
 {
-    const int TOP = 60, BOTTOM = 40, RIGHT = 24;
+    const int TOP = 42, BOTTOM = 40, RIGHT = 24; // below the caption and the menu bar
     int n = 0;
     for (int y = TOP; y < pic.height - BOTTOM; ++y)
         for (int x = 0; x < pic.width - RIGHT; ++x)
