@@ -94,20 +94,20 @@ int buildSocksRequest(TtyInfo *tty, const char *hostName, const char *hostAddres
 // (shown) or refused.
 int awaitSocksReply(HWND window, TtyInfo *tty)
 {
-    for (int left = NET_SOCKS_SECONDS; left > 0 && tty->socks_state == 2; left--) {
-        for (int slice = 0; slice < 10 && tty->socks_state == 2; slice++)
+    for (int left = NET_SOCKS_SECONDS; left > 0 && tty->socks_state == SOCKS_STATE_AWAIT_REPLY; left--) {
+        for (int slice = 0; slice < 10 && tty->socks_state == SOCKS_STATE_AWAIT_REPLY; slice++)
             net_sleep(100);
-        if (tty->socks_state == 2 && left > 1)
+        if (tty->socks_state == SOCKS_STATE_AWAIT_REPLY && left > 1)
             net_status_number(window, STATUS_FIREWALL_SECONDS, left - 1);
     }
     net_status_clear(window);
-    if (tty->socks_state == 2) {
+    if (tty->socks_state == SOCKS_STATE_AWAIT_REPLY) {
         shell_message(window, MSG_FIREWALL_SILENT, nullptr, MB_ICONSTOP);
         closeTelnetSocket(tty);
         return 0;
     }
-    if (tty->socks_state == 3) {
-        tty->socks_state = 1;
+    if (tty->socks_state == SOCKS_STATE_REFUSED) {
+        tty->socks_state = SOCKS_STATE_USE;
         return 0;
     }
     return 1;
@@ -292,8 +292,8 @@ int openTelnetConnection(HWND window, TtyInfo *tty, const char *hostName, const 
     prepareTerminalType(&c->telnet);
     setWindowSize(&c->telnet, tty->cols, tty->rows);
 
-    tty->socks_state = settings->firewallSocks ? 1 : 0;
-    const bool socks = tty->socks_state != 0 && !settings->entryNoFirewall;
+    tty->socks_state = settings->firewallSocks ? SOCKS_STATE_USE : SOCKS_STATE_OFF;
+    const bool socks = tty->socks_state != SOCKS_STATE_OFF && !settings->entryNoFirewall;
     uint8_t request[SOCKS4_REQUEST_MAX];
     int requestLength = 0;
     const char *name = hostName ? hostName : "";
@@ -336,7 +336,7 @@ int openTelnetConnection(HWND window, TtyInfo *tty, const char *hostName, const 
     c->telnet.traceFile = process.traceFile;
 
     if (socks) {
-        tty->socks_state = 2;
+        tty->socks_state = SOCKS_STATE_AWAIT_REPLY;
         tty->socks_reply_index = 1;
         socks4ReplyInit(&c->socksReply);
         netSend(tty, request, requestLength);

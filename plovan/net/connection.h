@@ -46,6 +46,12 @@ WIN_BEGIN_DECLS
 #define NET_LOOKUP_ATTEMPTS 6
 #define NET_NAME_MAX 256
 
+/* socks_state */
+#define SOCKS_STATE_OFF 0
+#define SOCKS_STATE_USE 1
+#define SOCKS_STATE_AWAIT_REPLY 2
+#define SOCKS_STATE_REFUSED 3
+
 /* netCancel */
 #define NET_CANCEL_NONE 0
 #define NET_CANCEL_WAIT 1

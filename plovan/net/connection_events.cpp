@@ -21,11 +21,11 @@ int takeSocksReply(HWND window, TtyInfo *tty, const BYTE *data, int length)
     case SOCKS4_REPLY_PENDING:
         return -1;
     case SOCKS4_REPLY_GRANTED:
-        tty->socks_state = 1;
+        tty->socks_state = SOCKS_STATE_USE;
         return used < length ? used : -1;
     default:
         closeTelnetSocket(tty);
-        tty->socks_state = 3;
+        tty->socks_state = SOCKS_STATE_REFUSED;
         shell_message(window, MSG_FIREWALL_REFUSED, nullptr, MB_ICONSTOP);
         return -1;
     }
@@ -66,7 +66,7 @@ void onDataArrived(HWND window, TtyInfo *tty)
     }
     SettingsBlock *settings = net_settings(tty);
     int from = 0;
-    if (tty->socks_state == 2 && !settings->entryNoFirewall) {
+    if (tty->socks_state == SOCKS_STATE_AWAIT_REPLY && !settings->entryNoFirewall) {
         from = takeSocksReply(window, tty, block, n);
         if (from < 0)
             return;

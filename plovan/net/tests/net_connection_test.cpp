@@ -130,13 +130,13 @@ TEST(NetConnection, SocksGrantedReachesTheHostAndRefusedCloses)
     term.settings->firewallPort = socks.port();
     strcpy(term.settings->firewallUser, "tester");
     ASSERT_EQ(openTelnetConnection(term.window, term.tty, "", "127.0.0.1", telnetd.port()), 1) << socks.log();
-    EXPECT_EQ(term.tty->socks_state, 1);
+    EXPECT_EQ(term.tty->socks_state, SOCKS_STATE_USE);
     // The host's first data comes after the reply, in the same read or not.
     ASSERT_TRUE(telnetLogin(term, user)) << term.received;
     closeTelnetSocket(term.tty);
 
     EXPECT_EQ(openTelnetConnection(term.window, term.tty, "", "127.0.0.1", blocked.port()), 0);
-    EXPECT_EQ(term.tty->socks_state, 1);
+    EXPECT_EQ(term.tty->socks_state, SOCKS_STATE_USE);
     EXPECT_FALSE(net_is_open(term.tty));
 }
 
