@@ -32,7 +32,9 @@ function(plovan_add_resources target rcfile)
   # Every module exports its own image under the one name (FindResource
   # takes the module's own), which AddressSanitizer's one-definition check
   # would report as a clash between a program and USER's image.
-  set_source_files_properties("${out}" PROPERTIES COMPILE_OPTIONS "-fno-sanitize=address")
+  # The image needs no test headers, and its own flags would not match them.
+  set_source_files_properties("${out}" PROPERTIES COMPILE_OPTIONS "-fno-sanitize=address"
+                              SKIP_PRECOMPILE_HEADERS ON)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol=plovan_resources")
