@@ -9,9 +9,10 @@
 #   PLOVAN_BENCHMARKS is off (the sanitizer build runs tests, not
 #   measurements).
 #
-# Test programs are recognised by linking GoogleTest and benchmarks by
-# linking Google Benchmark (or by their _bench name), so no directory's own
-# CMakeLists needs a line for either.
+# Test programs are recognised by linking GoogleTest, benchmarks by linking
+# Google Benchmark or by their _bench name, so no directory's own CMakeLists
+# needs a line for either. A benchmark that CTest runs has "Slow" in its
+# test's name, which the sanitizer run leaves out.
 option(PLOVAN_BENCHMARKS "Build the benchmark programs" ON)
 option(PLOVAN_TEST_PCH "Compile the tests' common headers once (precompiled header)" ON)
 
@@ -69,6 +70,19 @@ function(plovan_sources_in_qt target out)
   set(${out} ${inside} PARENT_SCOPE)
 endfunction()
 
+function(plovan_use_test_pch target libs)
+  if(NOT "Qt6::Gui" IN_LIST libs)
+    target_precompile_headers(${target} REUSE_FROM plovan_test_pch)
+    return()
+  endif()
+  # Other tests that link Qt would need a host of their own without the Qt
+  # headers; until one exists they parse their headers themselves.
+  plovan_sources_in_qt(${target} in_qt)
+  if(in_qt)
+    target_precompile_headers(${target} REUSE_FROM plovan_test_pch_qt)
+  endif()
+endfunction()
+
 function(plovan_finish_test_targets)
   if(NOT PLOVAN_TESTS)
     return()
@@ -87,21 +101,14 @@ function(plovan_finish_test_targets)
     if(NOT libs)
       set(libs "")
     endif()
-    if(target MATCHES "_bench$" OR "benchmark::benchmark" IN_LIST libs
-       OR "benchmark::benchmark_main" IN_LIST libs)
+    if("GTest::gtest" IN_LIST libs OR "GTest::gtest_main" IN_LIST libs)
+      if(PLOVAN_TEST_PCH)
+        plovan_use_test_pch(${target} "${libs}")
+      endif()
+    elseif(target MATCHES "_bench$" OR "benchmark::benchmark" IN_LIST libs
+           OR "benchmark::benchmark_main" IN_LIST libs)
       if(NOT PLOVAN_BENCHMARKS)
         set_property(TARGET ${target} PROPERTY EXCLUDE_FROM_ALL TRUE)
-      endif()
-    elseif(PLOVAN_TEST_PCH AND ("GTest::gtest" IN_LIST libs OR "GTest::gtest_main" IN_LIST libs))
-      if(NOT "Qt6::Gui" IN_LIST libs)
-        target_precompile_headers(${target} REUSE_FROM plovan_test_pch)
-      else()
-        # Other tests that link Qt would need a host of their own without
-        # the Qt headers; until one exists they parse their headers.
-        plovan_sources_in_qt(${target} in_qt)
-        if(in_qt)
-          target_precompile_headers(${target} REUSE_FROM plovan_test_pch_qt)
-        endif()
       endif()
     endif()
   endforeach()
