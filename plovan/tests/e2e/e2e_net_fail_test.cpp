@@ -1,0 +1,158 @@
+// Connections that fail, each against a real peer of 127.0.0.1 (or none),
+// and the program running on afterwards: a server that closes at once, a
+// closed port, a host that does not resolve, a SOCKS 4 firewall refusing,
+// and a sockets library that cannot be used.
+#include "e2e_net_fixture.h"
+
+#include <filesystem>
+
+using namespace e2enet;
+
+namespace {
+
+// The message box text starts with the string (some add an error number).
+bool starts_with_string(const std::string &text, int id)
+{
+    std::string s = e2e::lang_string(id);
+    return !s.empty() && text.rfind(s, 0) == 0;
+}
+
+} // namespace
+
+// The close is noticed at once (or by the peer check of timer 9 within
+// three seconds): the window closes without asking about a connection.
+TEST_F(NetE2E, ServerClosingTheConnectionIsNoticed)
+{
+    peers::Server closing = peers::start_closing_server();
+    ASSERT_TRUE(closing.ok()) << closing.error();
+    open(net_entry("127.0.0.1", closing.port(), EMULATION_VT100));
+    ASSERT_TRUE(p.command(CMD_CONNECT));
+    ASSERT_TRUE(p.settle(m));
+    const int PEER_CHECK_MS = 3000;
+    usleep((PEER_CHECK_MS + 500) * 1000);
+    ASSERT_TRUE(p.settle(m));
+    EXPECT_FALSE(still_connected()) << "the program still holds the closed connection";
+    EXPECT_EQ(p.wait_exit(), 0) << p.log();
+}
+
+// Nothing listens: the connect fails, nothing is left open, and the
+// program goes on (a second attempt fails the same way).
+TEST_F(NetE2E, ClosedPortFailsAndTheProgramRunsOn)
+{
+    open(net_entry("127.0.0.1", peers::free_port(), EMULATION_VT100));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_TRUE(p.command(CMD_CONNECT));
+        ASSERT_TRUE(p.settle(m)) << "attempt " << attempt << "\n" << p.log();
+        EXPECT_TRUE(p.running());
+    }
+    EXPECT_EQ(p.window("#32770"), nullptr) << e2e::dialog_texts(p, p.window("#32770"));
+    EXPECT_FALSE(still_connected());
+    EXPECT_EQ(p.wait_exit(), 0) << p.log();
+}
+
+TEST_F(NetE2E, HostThatDoesNotResolveIsSaidInABox)
+{
+    open(net_entry("no-such-host.invalid", 23, EMULATION_VT100));
+    ASSERT_TRUE(p.command(CMD_CONNECT));
+    std::string text = message_box(30000);
+    EXPECT_TRUE(starts_with_string(text, MSG_HOST_NOT_FOUND)) << "box: \"" << text << "\"";
+    ASSERT_TRUE(p.settle(m));
+    EXPECT_TRUE(p.running());
+    EXPECT_FALSE(still_connected());
+    EXPECT_EQ(p.wait_exit(), 0) << p.log();
+}
+
+// dante refuses connections to the blocked port: the box says the
+// firewall refused, and nothing reached the host.
+TEST_F(NetE2E, Socks4FirewallRefusingIsSaidInABox)
+{
+    e2e::Listener host;
+    ASSERT_TRUE(host.ok());
+    peers::Server socks = peers::start_socks4(host.port());
+    ASSERT_TRUE(socks.ok()) << socks.error();
+    open(net_entry("127.0.0.1", host.port(), EMULATION_VT100,
+                   {{"TERM", "FIREWALL", "1"},
+                    {"TERM", "FIREWALLSOCKS", "1"},
+                    {"TERM", "FIREWALL_NAME", "127.0.0.1"},
+                    {"TERM", "FIREWALL_PORT", std::to_string(socks.port())}}));
+    ASSERT_TRUE(p.command(CMD_CONNECT));
+    std::string text = message_box();
+    EXPECT_TRUE(starts_with_string(text, MSG_FIREWALL_REFUSED)) << "box: \"" << text << "\"\ndante:\n" << socks.log();
+    EXPECT_FALSE(host.accept_one(200)) << "the firewall let the connection through";
+    EXPECT_FALSE(still_connected());
+    EXPECT_EQ(p.wait_exit(), 0) << p.log();
+}
+
+namespace {
+
+enum class Sockets { StartupFails, Missing, Lacking };
+
+struct SocketsCase {
+    Sockets how;
+    const char *what;
+};
+
+void PrintTo(const SocketsCase &c, std::ostream *os) { *os << c.what; }
+
+class UnusableSockets : public NetE2E, public ::testing::WithParamInterface<SocketsCase> {};
+
+// A copy of the program in a folder of its own, with the build's libraries
+// beside it except the sockets library, which is lacking or the one given.
+std::string install_without_sockets(TempDir &install, const std::string &sockets)
+{
+    namespace fs = std::filesystem;
+    fs::path bin = e2e::bin_dir();
+    fs::copy_file(bin / "plovan", fs::path(install.path()) / "plovan");
+    for (const auto &f : fs::directory_iterator(bin))
+        if ((f.path().extension() == ".so" || f.path().extension() == ".bmp") && f.path().filename() != "libwinsock.so")
+            fs::create_symlink(f.path(), fs::path(install.path()) / f.path().filename());
+    if (!sockets.empty())
+        fs::create_symlink(sockets, fs::path(install.path()) / "libwinsock.so");
+    return install.file("plovan");
+}
+
+} // namespace
+
+TEST_P(UnusableSockets, ConnectSaysTheNetworkCannotBeSetUp)
+{
+    e2e::Listener host;
+    ASSERT_TRUE(host.ok());
+    e2e::write_settings(ini(), net_entry("127.0.0.1", host.port(), EMULATION_VT100));
+    TempDir install;
+    // The install folder made itself the Windows directory; the test's own is wanted.
+    setenv("PLOVAN_WINDIR", dir.path().c_str(), 1);
+    switch (GetParam().how) {
+    case Sockets::StartupFails: {
+        const char *SYSNOTREADY = "10091";
+        setenv("PLOVAN_WINSOCK_FAIL", SYSNOTREADY, 1);
+        ASSERT_TRUE(p.start());
+        unsetenv("PLOVAN_WINSOCK_FAIL");
+        break;
+    }
+    case Sockets::Missing:
+        ASSERT_TRUE(p.start_program(install_without_sockets(install, "")));
+        break;
+    case Sockets::Lacking:
+        ASSERT_TRUE(p.start_program(install_without_sockets(install, PLOVAN_E2E_LACKING_SOCKETS)));
+        break;
+    }
+    m = p.main();
+    ASSERT_NE(m, nullptr) << p.log();
+    ASSERT_TRUE(title_becomes(p, m, "NetHost")) << p.text(m);
+    ASSERT_TRUE(p.command(CMD_CONNECT));
+    std::string text = message_box();
+    if (GetParam().how == Sockets::StartupFails) {
+        // WSAStartup's failure is said first; the library is left unbound.
+        EXPECT_TRUE(starts_with_string(text, MSG_SOCKETS_NOT_STARTED)) << "box: \"" << text << "\"\n" << p.log();
+        text = message_box();
+    }
+    EXPECT_TRUE(starts_with_string(text, MSG_SOCKETS_UNAVAILABLE)) << "box: \"" << text << "\"\n" << p.log();
+    EXPECT_FALSE(host.accept_one(200));
+    EXPECT_TRUE(p.running());
+    EXPECT_EQ(p.quit(), 0) << p.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(E2ENet, UnusableSockets,
+                         ::testing::Values(SocketsCase{Sockets::StartupFails, "WSAStartup fails"},
+                                           SocketsCase{Sockets::Missing, "no sockets library"},
+                                           SocketsCase{Sockets::Lacking, "a library lacking listen"}));
