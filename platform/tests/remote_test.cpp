@@ -72,11 +72,13 @@ struct Peer {
 
 // This test process's own window: answers the peers' sends.
 std::vector<BOOL> g_in_send; // InSendMessage as each PEER_ADD or PEER_SLOW_ADD was handled
+std::vector<BOOL> g_origin;  // LayerMessageFromOtherProcess likewise
 
 LRESULT local_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == PEER_SLOW_ADD || msg == PEER_ADD) {
         g_in_send.push_back(InSendMessage());
+        g_origin.push_back(LayerMessageFromOtherProcess());
         return LRESULT(wp + lp);
     }
     return DefWindowProc(hwnd, msg, wp, lp);
@@ -226,6 +228,28 @@ TEST(Remote, InSendMessageTellsWhoSentTheMessage)
     EXPECT_EQ(SendMessage(mine, PEER_ADD, 1, 2), 3);
     EXPECT_EQ(g_in_send, (std::vector<BOOL>{FALSE, TRUE, FALSE}));
     EXPECT_FALSE(InSendMessage());
+}
+
+// LayerMessageFromOtherProcess is 1 for what another process posted or sent,
+// and 0 for what the receiver then sends and posts itself.
+TEST(Remote, MessagesFromOtherProcessesAreToldApart)
+{
+    Peer a;
+    ASSERT_TRUE(a.start(unique("PeerOrigin"), "Origin"));
+    ASSERT_TRUE(PostMessage(a.hwnd, PEER_ORIGIN, 1, 0));
+    EXPECT_TRUE(eventually([&] { return a.log() == "origin 1 1\norigin 2 0\norigin 0 0\n"; })) << a.log();
+    EXPECT_EQ(SendMessage(a.hwnd, PEER_ORIGIN, 3, 0), 0);
+    EXPECT_EQ(a.log(), "origin 1 1\norigin 2 0\norigin 0 0\norigin 3 1\n");
+    EXPECT_FALSE(LayerMessageFromOtherProcess());
+
+    // This process's own posted message is its own.
+    HWND mine = local_window();
+    g_origin.clear();
+    ASSERT_TRUE(PostMessage(mine, PEER_ADD, 1, 2));
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, mine, PEER_ADD, PEER_ADD, PM_REMOVE));
+    DispatchMessage(&m);
+    EXPECT_EQ(g_origin, (std::vector<BOOL>{FALSE}));
 }
 
 TEST(Remote, AnswerAfterTheTimeoutIsNotTakenForTheNextOne)

@@ -55,6 +55,13 @@ LRESULT main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case PEER_RECORD:
         log_line("record", wp, lp);
         return 0;
+    case PEER_ORIGIN:
+        log_line("origin", wp, LayerMessageFromOtherProcess());
+        if (wp == 1) {
+            SendMessage(hwnd, PEER_ORIGIN, 2, 0);
+            PostMessage(hwnd, PEER_ORIGIN, 0, 0);
+        }
+        return 0;
     case PEER_SEND_AT: {
         // Wait (without serving anything) until the given moment, then send,
         // so that two peers told the same moment send to each other at once.

@@ -8,6 +8,9 @@
 
 #define PEER_SLEEP (WM_USER + 5)   // sleeps wParam ms, returns 1
 #define PEER_MESSAGEBOX (WM_USER + 6) // MessageBox "Question?" (OK/Cancel); logs "box 0 answer"
+// Logs "origin wParam LayerMessageFromOtherProcess()"; wParam 1 also sends
+// itself PEER_ORIGIN 2 and posts itself PEER_ORIGIN 0.
+#define PEER_ORIGIN (WM_USER + 7)
 
 #define PEER_BUTTON_ID 1000
 #define PEER_EDIT_ID 1001

@@ -11,6 +11,7 @@
 #include "userstate.h"
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -55,6 +56,8 @@ bool take_queued(HWND filter, UINT min, UINT max, bool remove, MSG *out)
             continue;
         *out = it->msg;
         QueuedMessage q = *it;
+        s.last_taken = q.msg;
+        s.last_taken_from_other = q.from_other_process;
         if (remove)
             s.queue.erase(it);
         if (is_input(q.msg.message)) {
@@ -207,6 +210,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     q.msg.message = msg;
     q.msg.wParam = wp;
     q.msg.lParam = lp;
+    q.from_other_process = std::exchange(user().next_post_from_other_process, false);
     stamp(&q.msg);
     queue_post(q);
     return TRUE;
@@ -260,8 +264,18 @@ LRESULT DispatchMessage(const MSG *msg)
     }
     if (!msg->hwnd)
         return 0;
-    return win_send(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    // The MSG is the caller's copy: it is the other process's when it is the
+    // one retrieved last from the queue and that one came from there.
+    UserState &s = user();
+    const MSG &t = s.last_taken;
+    s.next_from_other_process = s.last_taken_from_other && t.hwnd == msg->hwnd && t.message == msg->message &&
+                                t.wParam == msg->wParam && t.lParam == msg->lParam && t.time == msg->time;
+    LRESULT r = win_send(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    s.next_from_other_process = false; // a window without a procedure took nothing
+    return r;
 }
+
+BOOL LayerMessageFromOtherProcess(void) { return user().from_other_process; }
 
 DWORD GetQueueStatus(UINT flags)
 {

@@ -108,7 +108,9 @@ void answer_message(const Request &q, Reply *p)
         return;
     }
     if (q.kind == KIND_POST) {
+        user().next_post_from_other_process = true;
         p->result = (uint64_t)PostMessage(hwnd, q.msg, (WPARAM)q.wparam, (LPARAM)q.lparam);
+        user().next_post_from_other_process = false;
         p->status = p->result ? STATUS_OK : STATUS_FAILED;
     } else {
         user().next_send_inter_task = true;

@@ -90,6 +90,7 @@ struct QueuedMessage {
     MSG msg{};
     char chars[4] = {};
     int nchars = -1;          // -1: no text known (a posted key message)
+    bool from_other_process = false; // posted by another process through the endpoint
 };
 
 struct Timer {
@@ -120,6 +121,14 @@ struct UserState {
     std::map<UINT, std::string> registered_messages;
     bool inter_task = false;         // the message being handled was sent by another process
     bool next_send_inter_task = false; // the endpoint's next delivery is such a message
+    // LayerMessageFromOtherProcess: the message being handled came from
+    // another process, sent or posted; the next window procedure call (a
+    // send from the endpoint, or the dispatch of such a posted message) is one.
+    bool from_other_process = false;
+    bool next_from_other_process = false;
+    bool next_post_from_other_process = false; // the endpoint's next PostMessage
+    MSG last_taken{};                // the queued message retrieved last, and whose it was
+    bool last_taken_from_other = false;
 
     std::vector<Timer> timers;
     UINT next_timer_id = 1;

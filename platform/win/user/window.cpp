@@ -96,10 +96,13 @@ LRESULT win_send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     if (!w || !w->proc)
         return 0;
     // InSendMessage: whose message this is, for the length of the call.
-    bool outer = user().inter_task;
-    user().inter_task = std::exchange(user().next_send_inter_task, false);
+    UserState &s = user();
+    bool outer = s.inter_task, outerOther = s.from_other_process;
+    s.inter_task = std::exchange(s.next_send_inter_task, false);
+    s.from_other_process = std::exchange(s.next_from_other_process, false) || s.inter_task;
     LRESULT r = w->proc(hwnd, msg, wp, lp);
-    user().inter_task = outer;
+    s.inter_task = outer;
+    s.from_other_process = outerOther;
     return r;
 }
 

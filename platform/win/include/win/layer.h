@@ -34,6 +34,12 @@ HWND LayerWindowFromWord(WORD w);
  * mouse message (WM_MOUSEMOVE, WM_LBUTTONDOWN ...). FALSE for no window. */
 BOOL LayerMouseInput(HWND hwnd, UINT msg, int x, int y, WPARAM keys);
 
+/* 1 while the message being handled came from another process (sent or
+ * posted through the layer, e.g. by wctl or another copy), 0 for this
+ * process's own messages, nested sends included. A pointer or local handle
+ * in such a message's parameters means nothing here and must not be used. */
+BOOL LayerMessageFromOtherProcess(void);
+
 /* Saves the window (of this or another process) as a PNG file. */
 BOOL LayerSaveWindowPng(HWND hwnd, LPCSTR path);
 /* Saves what the whole screen shows (under X: the root window). */
