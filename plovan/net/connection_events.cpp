@@ -44,6 +44,23 @@ void rloginData(TtyInfo *tty, const BYTE *data, int length)
         sink.toTerminal(sink.context, data + from, length - from);
 }
 
+// After an interrupt the host's output up to its Data Mark is what the
+// interrupt threw away (RFC 854, "The Synch"): the offset just past IAC DM,
+// or -1 when the block has none.
+int findDataMark(NetConnection *c, const BYTE *data, int length)
+{
+    for (int i = 0; i < length; i++) {
+        if (c->synchIac) {
+            c->synchIac = 0;
+            if (data[i] == TN_DM)
+                return i + 1;
+        } else if (data[i] == TN_IAC) {
+            c->synchIac = 1;
+        }
+    }
+    return -1;
+}
+
 void onDataArrived(HWND window, TtyInfo *tty)
 {
     static const BYTE kAbortOutput[] = {TN_IAC, TN_IP, TN_IAC, TN_ABORT, TN_IAC, TN_AO};
@@ -76,6 +93,16 @@ void onDataArrived(HWND window, TtyInfo *tty)
         t->input_stopped = 1;
         netSend(tty, kAbortOutput, sizeof kAbortOutput);
         return;
+    }
+    if (t->input_stopped && !tty->rlogin_mode) {
+        int mark = findDataMark(net_connection(tty), block + from, n - from);
+        if (mark < 0) {
+            setReadNotification(tty, 1);
+            return;
+        }
+        // The design stops input for good here; it starts again at the mark.
+        t->input_stopped = 0;
+        from += mark;
     }
     if (tty->rlogin_mode)
         rloginData(tty, block + from, n - from);

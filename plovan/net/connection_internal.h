@@ -12,6 +12,7 @@ struct NetConnection {
     TelnetInfo telnet;
     RloginState rlogin;
     Socks4Reply socksReply;
+    int synchIac; // an IAC ended the last block while waiting for the Data Mark
     TtyInfo *tty;
 };
 

@@ -328,3 +328,24 @@ TEST(NetConnection, AbortOutputDropsWhatComesUntilTheKeyboardResumes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetConnection, InterruptedOutputResumesAtTheHostsDataMark)
+{
+    const peers::TestUser &user = peers::test_user();
+    ASSERT_TRUE(user.ok()) << user.error;
+    peers::Server server = peers::start_telnetd();
+    ASSERT_TRUE(server.ok()) << server.error();
+    Terminal term;
+    ASSERT_TRUE(term.bind());
+    ASSERT_EQ(openTelnetConnection(term.window, term.tty, "", "127.0.0.1", server.port()), 1);
+    ASSERT_TRUE(telnetLogin(term, user)) << term.received;
+    term.type("yes | head -c 100000000\r");
+    term.pumpUntil([] { return false; }, 300);
+    telnetSendInterrupt(net_telnet(term.tty));
+    EXPECT_EQ(outputOf(term, "echo alive"), "alive");
+    closeTelnetSocket(term.tty);
+}
+
+}  // namespace
