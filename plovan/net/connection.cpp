@@ -325,6 +325,14 @@ int openTelnetConnection(HWND window, TtyInfo *tty, const char *hostName, const 
     if (t->setsockopt(tty->telnet_socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&linger),
                       sizeof linger) != 0)
         process.lastSocketError = t->WSAGetLastError();
+    if (!tty->rlogin_mode) {
+        // telnet's Data Mark comes as urgent data but belongs in the stream
+        // (RFC 854): kept inline, the interrupt finds where output resumes.
+        BOOL inline_ = TRUE;
+        if (t->setsockopt(tty->telnet_socket, SOL_SOCKET, SO_OOBINLINE, reinterpret_cast<const char *>(&inline_),
+                          sizeof inline_) != 0)
+            process.lastSocketError = t->WSAGetLastError();
+    }
     long mask = tty->rlogin_mode ? NET_MASK_RLOGIN : NET_MASK_TELNET;
     if (t->WSAAsyncSelect(tty->telnet_socket, window, NET_SOCKET_MESSAGE, mask) != 0) {
         closeTelnetSocket(tty);
