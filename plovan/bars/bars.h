@@ -21,6 +21,7 @@ WIN_BEGIN_DECLS
 #define PICTURE_IDLE 323 /* FTP server not running; no print capture */
 #define PICTURE_PRINTING 324
 #define PICTURE_TRANSFER 325
+#define PICTURE_HELD 326 /* pane 1 while command 309 holds the screen */
 #define PICTURE_TRANSFER_ENDED 327
 #define PICTURE_LEDS 328
 
@@ -29,9 +30,15 @@ WIN_BEGIN_DECLS
 int bars_create_status_bar(HWND window);
 /* Destroys it and deletes its pictures. */
 void bars_destroy_status_bar(HWND window);
+/* The bar made again (the entry changed): its pictures as they were,
+ * the connection picture from the terminal record, the emulation and
+ * connection kind texts, placed in the window. */
+void bars_remake_status_bar(HWND window);
 /* Pane 1, 2, 7, 8 or 9 takes picture id (0: none); the previous picture
  * of the pane is deleted. */
 void bars_set_picture(HWND window, int pane, int pictureId);
+/* Pane 1 as the connection is: held (command 309), connected or not. */
+void bars_show_connection(HWND window);
 /* Pane 3, 4, 5 or 6 shows text. */
 void bars_set_text(HWND window, int pane, const char *text);
 /* The four LEDs the host sets (bits 0-3). */

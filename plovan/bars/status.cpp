@@ -49,6 +49,7 @@ void bars_destroy_status_bar(HWND window)
         if (block->statusPictures[pane])
             DeleteObject(block->statusPictures[pane]);
         block->statusPictures[pane] = nullptr;
+        block->statusPictureIds[pane] = 0;
     }
     if (tty)
         tty->status_bar_height = 0;
@@ -65,6 +66,48 @@ void bars_set_picture(HWND window, int pane, int pictureId)
     if (block->statusPictures[pane])
         DeleteObject(block->statusPictures[pane]);
     block->statusPictures[pane] = picture;
+    block->statusPictureIds[pane] = pictureId;
+}
+
+static int connection_picture(const TtyInfo *tty, const SettingsBlock *block)
+{
+    if (!tty->online)
+        return PICTURE_OFFLINE;
+    return block->screenHeld ? PICTURE_HELD : PICTURE_ONLINE;
+}
+
+void bars_show_connection(HWND window)
+{
+    TtyInfo *tty = shell_tty(window);
+    SettingsBlock *block = shell_settings(window);
+    if (tty && block)
+        bars_set_picture(window, STATUS_PANE_PICTURE1, connection_picture(tty, block));
+}
+
+void bars_remake_status_bar(HWND window)
+{
+    TtyInfo *tty = shell_tty(window);
+    SettingsBlock *block = shell_settings(window);
+    if (!tty || !block)
+        return;
+    // The panes' states outlive the bar: what transfers, capture and the
+    // FTP server last showed comes back on the new one.
+    int kept[kPanes];
+    for (int pane = 0; pane < kPanes; ++pane)
+        kept[pane] = block->statusPictureIds[pane];
+    bars_destroy_status_bar(window);
+    bars_create_status_bar(window);
+    kept[STATUS_PANE_PICTURE1] = connection_picture(tty, block);
+    if (!kept[STATUS_PANE_PICTURE2])
+        kept[STATUS_PANE_PICTURE2] = PICTURE_IDLE;
+    if (!kept[STATUS_PANE_PICTURE7])
+        kept[STATUS_PANE_PICTURE7] = PICTURE_IDLE;
+    kept[STATUS_PANE_LEDS] = PICTURE_LEDS;
+    for (int pane = 0; pane < kPanes; ++pane)
+        if (picture_pane(pane) && kept[pane])
+            bars_set_picture(window, pane, kept[pane]);
+    shell_show_emulation(window);
+    bars_layout(window);
 }
 
 void bars_set_text(HWND window, int pane, const char *text)

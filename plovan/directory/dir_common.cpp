@@ -30,6 +30,10 @@ void real_help(HWND window, const char *topic)
 
 void real_picture(HWND window, int connected)
 {
+    // A hold (command 309) ends with the connection it paused.
+    SettingsBlock *block = nullptr;
+    if (dir_blocks(window, nullptr, &block))
+        block->screenHeld = 0;
     bars_set_picture(window, STATUS_PANE_CONNECTION, connected ? PICTURE_ONLINE : PICTURE_OFFLINE);
 }
 

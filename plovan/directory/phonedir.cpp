@@ -511,6 +511,19 @@ BOOL CALLBACK PHONEDIRDLG(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
+namespace {
+
+// The window's own size handling places the bars and fits the screen to
+// the text area the new bars leave.
+void relayout(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    SendMessage(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+}
+
+} // namespace
+
 int directory_open(HWND window)
 {
     TtyInfo *tty = nullptr;
@@ -530,7 +543,9 @@ int directory_open(HWND window)
     if (std::strcmp(before, block->currentEntry) != 0) {
         directory_routes()->applyDisplay(window);
         loadButtonBar(window, BUTTON_BAR_RELOAD);
-        bars_layout(window);
+        // The new entry may want the typing line, and pane 4 its kind.
+        bars_remake_status_bar(window);
+        relayout(window);
     } else if (result != DIRECTORY_CANCELLED) {
         settings_load_entry(block, GetSystemMetrics(SM_CXSCREEN), tty->dpi_y > 0 ? tty->dpi_y : 96);
         directory_routes()->applyDisplay(window);

@@ -54,6 +54,23 @@ const CommandRange kSingles[] = {
     {17000, 17029, commands_mouse},
 };
 
+// Commands whose long parameter is a pointer of this process: from another
+// process (wctl, another copy) the number means nothing here and is not read.
+const int kPointerCommands[] = {
+    349, // the help topic's text
+    921, // the emulator's reply to send
+};
+
+bool pointer_from_other_process(int command)
+{
+    if (!LayerMessageFromOtherProcess())
+        return false;
+    for (int c : kPointerCommands)
+        if (c == command)
+            return true;
+    return false;
+}
+
 int run(const CommandRange *rows, int count, HWND window, int command, LPARAM lParam, int *handled)
 {
     for (int i = 0; i < count; i++) {
@@ -87,6 +104,8 @@ int commands_online(HWND window)
 int shell_dispatch(HWND window, int command, LPARAM lParam)
 {
     int handled = 0;
+    if (pointer_from_other_process(command))
+        return 1; // taken, and ignored
     if (run(kRanges, (int)(sizeof kRanges / sizeof kRanges[0]), window, command, lParam, &handled))
         return handled;
     run(kSingles, (int)(sizeof kSingles / sizeof kSingles[0]), window, command, lParam, &handled);

@@ -113,15 +113,22 @@ void run_ftp_client(HWND window, const CommandBlocks &b)
 }
 
 // Reading pauses and the host is asked to stop; the end asks it to go on.
+// What arrived meanwhile waits in the socket or the port, so nothing is
+// held in the emulator. A view scrolled back keeps reading paused until it
+// is live again.
 void hold_screen(HWND window, const CommandBlocks &b, LPARAM lParam)
 {
     const int hold = LOWORD(lParam) == 1 && HIWORD(lParam) == 0;
     const BYTE control = hold ? kXoff : kXon;
-    if (b.tty->connection_kind == CONNECTION_NETWORK)
-        setReadNotification(b.tty, !hold);
-    else if (!hold)
+    b.block->screenHeld = hold;
+    if (b.tty->connection_kind == CONNECTION_NETWORK) {
+        if (hold || !b.block->inputHeld)
+            setReadNotification(b.tty, !hold);
+    } else if (!hold && !b.block->inputHeld) {
         serial_resume_reading(window);
+    }
     sendRawToHost(window, &control, 1);
+    bars_show_connection(window);
 }
 
 } // namespace

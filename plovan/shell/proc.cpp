@@ -111,8 +111,9 @@ void on_comm_notify(HWND window, TtyInfo *tty, SettingsBlock *block, WPARAM port
         return;
     }
     shell_restart_no_activity(window);
-    // While the view shows the history the port is read when it is live again.
-    if (!block->inputHeld)
+    // While the view shows the history, or the screen is held, the port is
+    // read when that ends.
+    if (!block->inputHeld && !block->screenHeld)
         serial_notification(window, port, events);
 }
 
@@ -288,7 +289,11 @@ LRESULT CALLBACK PLOVANPROC(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         on_drop_files(window, tty, HDROP(wParam));
         return 0;
     case WM_SHELL_KEYPAD_CHAR:
-        on_typed_char(window, wParam, lParam);
+        // lParam names a window of this process (the typing line or the
+        // keypad's field), whose text a CR sends to the host: another
+        // process must not pick one.
+        if (!LayerMessageFromOtherProcess())
+            on_typed_char(window, wParam, lParam);
         return 0;
     case WM_SHELL_ACTIVATE_COPY:
         on_activate_copy(window, block, wParam);

@@ -92,6 +92,9 @@ typedef struct SettingsBlock {
     HWND ftpServerWindow;       /* the FTP server's window found at start-up */
     HINSTANCE watchedInstance;  /* timer 3: the program a script started */
     logoRecord logoPicture; /* the LOGO file as loaded */
+    int tapiUnavailable;    /* 1 from start-up on: the telephony line layer is off */
+    int screenHeld;         /* command 309: reading paused and the host sent XOFF */
+    int statusPictureIds[10]; /* by pane: the picture shown, kept for a new bar */
 
     /* ---- Commands -------------------------------------------------------- */
     int keypadApplication;      /* 1 after ESC = (application keypad), 0 after ESC > and at start */

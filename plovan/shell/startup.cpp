@@ -145,6 +145,8 @@ void initial_values(HWND window, TtyInfo *tty, SettingsBlock *block)
     block->instanceCopy = p->instanceHandle;
     block->ownTask = GetCurrentTask();
     block->hasFocus = tty->has_focus = 1;
+    // This system has no telephony line layer: USETAPI can never be used.
+    block->tapiUnavailable = 1;
     tty->emulator_state->fast_scroll = 1;
     tty->emulator_state->notify_hwnd = window;
     tty->block_cursor = 1;

@@ -39,7 +39,8 @@ void resume_input(HWND window, TtyInfo *tty, SettingsBlock *block)
     if (!block->inputHeld)
         return;
     block->inputHeld = 0;
-    if (!tty->online)
+    // A held screen (command 309) keeps reading paused until it ends.
+    if (!tty->online || block->screenHeld)
         return;
     if (block->network == CONNECTION_NETWORK)
         setReadNotification(tty, 1);
