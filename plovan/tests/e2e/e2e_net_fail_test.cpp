@@ -71,8 +71,7 @@ TEST_F(NetE2E, Socks4FirewallRefusingIsSaidInABox)
     peers::Server socks = peers::start_socks4(host.port());
     ASSERT_TRUE(socks.ok()) << socks.error();
     open(net_entry("127.0.0.1", host.port(), EMULATION_VT100,
-                   {{"TERM", "FIREWALL", "1"},
-                    {"TERM", "FIREWALLSOCKS", "1"},
+                   {{"TERM", "FIREWALLSOCKS", "1"},
                     {"TERM", "FIREWALL_NAME", "127.0.0.1"},
                     {"TERM", "FIREWALL_PORT", std::to_string(socks.port())}}));
     ASSERT_TRUE(p.command(CMD_CONNECT));

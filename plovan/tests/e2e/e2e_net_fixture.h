@@ -104,7 +104,7 @@ protected:
             return false;
         if (!shows("Password:", LOGIN_MS) || !enter(user.password))
             return false;
-        return shows("$ ", LOGIN_MS);
+        return shows("~$", LOGIN_MS);
     }
 
     // Whether the program holds a connection: closing its window asks
