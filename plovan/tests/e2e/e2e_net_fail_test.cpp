@@ -19,18 +19,72 @@ bool starts_with_string(const std::string &text, int id)
 
 } // namespace
 
+namespace {
+
+// The connection-event datagram of events 0 and 1: 20 bytes, little-endian.
+struct Notice {
+    uint32_t event = 0, task = 0, localAddress = 0;
+    uint16_t localPort = 0;
+    uint32_t remoteAddress = 0;
+    uint16_t remotePort = 0;
+};
+
+uint32_t le(const std::vector<uint8_t> &d, size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | d[at + size_t(i)];
+    return v;
+}
+
+bool read_notice(const std::vector<uint8_t> &d, Notice *n)
+{
+    const size_t SHORT_NOTICE = 20;
+    if (d.size() != SHORT_NOTICE)
+        return false;
+    n->event = le(d, 0, 4);
+    n->task = le(d, 4, 4);
+    n->localAddress = le(d, 8, 4);
+    n->localPort = uint16_t(le(d, 12, 2));
+    n->remoteAddress = le(d, 14, 4);
+    n->remotePort = uint16_t(le(d, 18, 2));
+    return true;
+}
+
+const uint32_t LOOPBACK = 0x7F000001;
+
+} // namespace
+
 // The close is noticed at once (or by the peer check of timer 9 within
-// three seconds): the window closes without asking about a connection.
+// three seconds): the window closes without asking about a connection. The
+// listener of [TERM] LocalPort hears the connection made and ended.
 TEST_F(NetE2E, ServerClosingTheConnectionIsNoticed)
 {
     peers::Server closing = peers::start_closing_server();
     ASSERT_TRUE(closing.ok()) << closing.error();
-    open(net_entry("127.0.0.1", closing.port(), EMULATION_VT100));
+    peers::UdpListener events;
+    ASSERT_TRUE(events.ok());
+    open(net_entry("127.0.0.1", closing.port(), EMULATION_VT100, {{"TERM", "LocalPort", std::to_string(events.port())}}));
     ASSERT_TRUE(p.command(CMD_CONNECT));
     ASSERT_TRUE(p.settle(m));
     const int PEER_CHECK_MS = 3000;
-    usleep((PEER_CHECK_MS + 500) * 1000);
-    ASSERT_TRUE(p.settle(m));
+    ASSERT_TRUE(events.wait_for(2, std::chrono::milliseconds(PEER_CHECK_MS + 500)))
+        << events.datagrams().size() << " datagrams\n" << p.log();
+    auto got = events.datagrams();
+    Notice connected, ended;
+    ASSERT_TRUE(read_notice(got[0], &connected)) << got[0].size() << " bytes";
+    ASSERT_TRUE(read_notice(got[1], &ended)) << got[1].size() << " bytes";
+    EXPECT_EQ(connected.event, 0u);
+    EXPECT_EQ(ended.event, 1u);
+    // The task is the 16-bit handle, sign-extended.
+    const uint32_t task = uint32_t(int32_t(int16_t(uint16_t(p.pid()))));
+    for (const Notice &n : {connected, ended}) {
+        EXPECT_EQ(n.task, task);
+        EXPECT_EQ(n.localAddress, LOOPBACK);
+        EXPECT_NE(n.localPort, 0);
+        EXPECT_EQ(n.remoteAddress, LOOPBACK);
+        EXPECT_EQ(n.remotePort, closing.port());
+    }
     EXPECT_FALSE(still_connected()) << "the program still holds the closed connection";
     EXPECT_EQ(p.wait_exit(), 0) << p.log();
 }
