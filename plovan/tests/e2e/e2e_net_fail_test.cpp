@@ -104,6 +104,27 @@ TEST_F(NetE2E, ClosedPortFailsAndTheProgramRunsOn)
     EXPECT_EQ(p.wait_exit(), 0) << p.log();
 }
 
+// A host that never answers: the connect gives up after DIALTIME seconds,
+// counting down, and the program goes on unconnected.
+TEST_F(NetE2E, ConnectToAHostThatNeverAnswersEndsAfterTheDialTime)
+{
+    peers::SilentListener silent;
+    ASSERT_TRUE(silent.ok());
+    const int DIAL_SECONDS = 2;
+    open(net_entry("127.0.0.1", silent.port(), EMULATION_VT100, {{"TERM", "DIALTIME", std::to_string(DIAL_SECONDS)}}));
+    ASSERT_TRUE(p.command(CMD_CONNECT));
+    // While the countdown runs the program counts as connected (closing
+    // asks); after it, no more.
+    ASSERT_TRUE(p.settle(m));
+    EXPECT_TRUE(still_connected()) << "the connect did not wait";
+    usleep((DIAL_SECONDS + 2) * 1000 * 1000);
+    ASSERT_TRUE(p.settle(m));
+    EXPECT_TRUE(p.running());
+    EXPECT_EQ(p.window("#32770"), nullptr) << e2e::dialog_texts(p, p.window("#32770"));
+    EXPECT_FALSE(still_connected());
+    EXPECT_EQ(p.wait_exit(), 0) << p.log();
+}
+
 TEST_F(NetE2E, HostThatDoesNotResolveIsSaidInABox)
 {
     open(net_entry("no-such-host.invalid", 23, EMULATION_VT100));
