@@ -327,6 +327,9 @@ void directory_connect(HWND window)
         CLOSEEMULATORSCREEN(tty->emulator_state);
     b->logoPicture.logoShown = 0;
     directory_routes()->connectedPicture(window, 1);
+    // The entry may have changed without the directory (quick connect, a
+    // copy's command line): panes 3 and 4 name this connection's.
+    shell_show_emulation(window);
     UpdateWindow(window);
 
     if (!directory_connect_sequence(window, tty, b)) {

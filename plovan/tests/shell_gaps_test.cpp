@@ -32,6 +32,8 @@ std::string settings(const std::string &host = "Net")
            "[Net]\nnetwork=2\nemulation=11\nPhone=host.example\nMAXROWS=24\nMAXCOLS=80\nSCROLL_LINES=200\n"
            "FONT=16,0,0,0,400,0,0,0,0,0,0,0,1[qrx_ansi]\n\n"
            "[Line]\nnetwork=1\nemulation=1\nPort=1\nBaud=9600\nTBI=1\nMAXROWS=24\nMAXCOLS=80\n"
+           "FONT=16,0,0,0,400,0,0,0,0,0,0,0,1[qrx_ansi]\n\n"
+           "[LocalNet]\nnetwork=2\nemulation=11\nMAXROWS=24\nMAXCOLS=80\n"
            "FONT=16,0,0,0,400,0,0,0,0,0,0,0,1[qrx_ansi]\n";
 }
 
@@ -147,6 +149,19 @@ TEST_F(ShellGaps, ChangedEntryMakesTheStatusBarAgainWithItsTexts)
     EXPECT_EQ(std::string(bar()->texts[kTextPane4]), string_of(STR_STATUS_NETWORK).substr(0, STATUS_SHORT_TEXT));
     EXPECT_EQ(bar()->inputLine, nullptr);
     EXPECT_EQ(tty()->status_bar_height, heightBefore);
+}
+
+// Quick connect changes the entry without the directory: connecting names
+// the new entry's kind and emulation.
+TEST_F(ShellGaps, ConnectingShowsTheConnectionsKindAndEmulation)
+{
+    start(settings("Line"));
+    EXPECT_EQ(std::string(bar()->texts[kTextPane4]), string_of(STR_STATUS_SERIAL).substr(0, STATUS_SHORT_TEXT));
+    directory_quick_connect_text(window, "LocalNet", 0, 0);
+    pump();
+    ASSERT_EQ(tty()->online, 1);
+    EXPECT_EQ(std::string(bar()->texts[kTextPane4]), string_of(STR_STATUS_NETWORK).substr(0, STATUS_SHORT_TEXT));
+    EXPECT_EQ(std::string(bar()->texts[0]), string_of(shell_emulation_string(11)).substr(0, STATUS_SHORT_TEXT));
 }
 
 TEST_F(ShellGaps, StartUpSetsTheTelephonyLayerUnavailable)
