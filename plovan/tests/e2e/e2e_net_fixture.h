@@ -110,17 +110,18 @@ protected:
     // Whether the program holds a connection: closing its window asks
     // first then, and the question is answered "no". When it holds none,
     // the program ends here.
-    bool still_connected()
+    static bool holds_connection(e2e::Plovan &q, HWND window)
     {
-        p.post(m, WM_CLOSE, 0, 0);
+        q.post(window, WM_CLOSE, 0, 0);
         HWND box = nullptr;
-        e2e::wait_until([&] { return (box = p.window("#32770", e2e::lang_string(STR_CAPTION))) || p.wait_exit(0) >= 0; });
+        e2e::wait_until([&] { return (box = q.window("#32770", e2e::lang_string(STR_CAPTION))) || q.wait_exit(0) >= 0; });
         if (!box)
             return false;
-        p.click(box, IDNO);
-        p.wait_until_gone(box);
+        q.click(box, IDNO);
+        q.wait_until_gone(box);
         return true;
     }
+    bool still_connected() { return holds_connection(p, m); }
 
     // The text of the message box the program shows next ("" when none
     // comes), closed with OK.

@@ -207,23 +207,32 @@ TEST_F(NetE2E, TraceOfATelnetSessionReplaysToTheSameScreen)
     e2e::write_settings(ini(), settings);
     HWND m2 = start(fresh);
     ASSERT_NE(m2, nullptr);
+    e2e::Picture live;
+    ASSERT_TRUE(e2e::read_png(live_png, &live));
     ASSERT_TRUE(fresh.command(CMD_REPLAY));
     ASSERT_TRUE(choose_trace_file(fresh, trace));
-    ASSERT_TRUE(fresh.settle(m2));
-    ASSERT_TRUE(e2e::test_png_saved(fresh, m2, "e2e-net-trace-replayed.png"));
-
-    e2e::Picture live, replayed;
-    ASSERT_TRUE(e2e::read_png(live_png, &live));
-    ASSERT_TRUE(e2e::read_png(replay_png, &replayed));
-    ASSERT_EQ(live.width, replayed.width);
-    ASSERT_EQ(live.height, replayed.height);
+    // The replay is paced line by line: its pictures are taken until one
+    // shows the live screen.
     // The text rows: 24 rows of the fixed font fill the top of the window.
     const int TEXT_ROWS_HEIGHT = live.height * 3 / 4;
-    Difference d = compare(live, replayed, TEXT_ROWS_HEIGHT);
     const int CARET_BOX = 40;
-    EXPECT_TRUE(d.count == 0 || (d.right - d.left < CARET_BOX && d.bottom - d.top < CARET_BOX))
-        << d.count << " pixels differ in x " << d.left << ".." << d.right << ", y " << d.top << ".." << d.bottom
-        << "\nlive screen:\n"
-        << live_text;
-    EXPECT_EQ(fresh.quit(), 0) << fresh.log();
+    const int REPLAY_MS = 60000;
+    Difference d;
+    bool same = e2e::wait_until(
+        [&] {
+            e2e::Picture replayed;
+            if (!fresh.shot(m2, replay_png) || !e2e::read_png(replay_png, &replayed) || replayed.width != live.width ||
+                replayed.height != live.height)
+                return false;
+            d = compare(live, replayed, TEXT_ROWS_HEIGHT);
+            return d.count == 0 || (d.right - d.left < CARET_BOX && d.bottom - d.top < CARET_BOX);
+        },
+        REPLAY_MS);
+    EXPECT_TRUE(same) << d.count << " pixels differ in x " << d.left << ".." << d.right << ", y " << d.top << ".."
+                      << d.bottom << "\nlive screen:\n"
+                      << live_text;
+    // The replay counts as a connection while it runs; once it is over,
+    // closing the window asks nothing.
+    EXPECT_TRUE(e2e::wait_until([&] { return !holds_connection(fresh, m2); }, REPLAY_MS));
+    EXPECT_EQ(fresh.wait_exit(), 0) << fresh.log();
 }
