@@ -298,11 +298,17 @@ LRESULT CALLBACK PLOVANPROC(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SHELL_ACTIVATE_COPY:
         on_activate_copy(window, block, wParam);
         return 0;
+    // The sockets library's notifications are this process's own: from
+    // another one, a lookup "done" would have the lookup's buffer read while
+    // it is still being filled, and a socket event would act on a socket
+    // that never saw it.
     case WM_SHELL_SOCKET:
-        on_socket(window, tty, lParam);
+        if (!LayerMessageFromOtherProcess())
+            on_socket(window, tty, lParam);
         return 0;
     case WM_SHELL_LOOKUP:
-        onLookupDone(tty, lParam);
+        if (!LayerMessageFromOtherProcess())
+            onLookupDone(tty, lParam);
         return 0;
     case WM_SHELL_TOOLBAR:
         bars_tool_bar_message(window, wParam, lParam);

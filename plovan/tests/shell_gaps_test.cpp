@@ -8,6 +8,7 @@
 #include "bars/bars.h"
 #include "commands.h"
 #include "keyboard/keys.h"
+#include "net/connection.h"
 #include "qrxstat.h"
 
 #include <string>
@@ -258,6 +259,17 @@ TEST_F(ShellGaps, PointerCommandsFromAnotherProcessAreIgnored)
     SendMessage(window, WM_COMMAND, CMD_HELP_TOPIC, LPARAM("Keys"));
     EXPECT_TRUE(eventually([&] { return read_file(browser + ".log").find("#Keys") != std::string::npos; }, 5000))
         << read_file(browser + ".log");
+}
+
+TEST_F(ShellGaps, SocketNotificationsFromAnotherProcessAreIgnored)
+{
+    start(settings());
+    NetProcess *net = net_process();
+    net->lookupState = LOOKUP_PENDING;
+    EXPECT_EQ(post_from_other_process(WM_SHELL_LOOKUP, 0, 0), 0);
+    EXPECT_EQ(net->lookupState, LOOKUP_PENDING);
+    SendMessage(window, WM_SHELL_LOOKUP, 0, 0);
+    EXPECT_EQ(net->lookupState, LOOKUP_FOUND);
 }
 
 } // namespace
