@@ -230,3 +230,42 @@ INSTANTIATE_TEST_SUITE_P(E2ENet, UnusableSockets,
                          ::testing::Values(SocketsCase{Sockets::StartupFails, "WSAStartup fails"},
                                            SocketsCase{Sockets::Missing, "no sockets library"},
                                            SocketsCase{Sockets::Lacking, "a library lacking listen"}));
+
+namespace {
+
+// A trace as the trace command writes it: received blocks, 16 bytes a line.
+void write_trace(const std::string &path, int lines)
+{
+    FILE *f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    const char *block = "replayed line\r\n";
+    for (int i = 0; i < lines; ++i) {
+        fprintf(f, "< 0x%.4x  ", (i * 16) & 0xffff);
+        for (const char *c = block; *c; ++c)
+            fprintf(f, " %02X", (unsigned char)*c);
+        fputs(" *replayed line..*\n", f);
+    }
+    fclose(f);
+}
+
+} // namespace
+
+// The replay paces its lines with a wait that runs the window's messages:
+// a close answered "yes" meanwhile ends the program cleanly (under the
+// sanitizers a use of the released connection would end it with an error).
+// Enabled once the replay stops when its window goes away.
+TEST_F(NetE2E, DISABLED_ClosingTheWindowDuringAReplayEndsCleanly)
+{
+    const std::string trace = dir.file("long-trace.txt");
+    const int LINES = 2000; // far longer than the test waits
+    write_trace(trace, LINES);
+    open(net_entry("127.0.0.1", peers::free_port(), EMULATION_VT100));
+    ASSERT_TRUE(p.command(CMD_REPLAY));
+    HWND dialog = p.wait_window("#32770", "Trace File");
+    const int FILE_NAME_EDIT = 1152; // edt1
+    ASSERT_TRUE(dialog && p.set_text(dialog, FILE_NAME_EDIT, trace) && p.click(dialog, IDOK));
+    ASSERT_TRUE(p.wait_until_gone(dialog));
+    usleep(300 * 1000);
+    ASSERT_TRUE(still_connected()) << "the replay was over already";
+    EXPECT_EQ(p.quit(), 0) << p.log();
+}
