@@ -144,6 +144,8 @@ TEST_F(ShellGaps, ChangedEntryMakesTheStatusBarAgainWithItsTexts)
     ScreenToClient(window, &corner);
     EXPECT_EQ(corner.y + (placed.bottom - placed.top), client.bottom);
     EXPECT_EQ(placed.right - placed.left, client.right);
+    pump();
+    EXPECT_TRUE(LayerSaveWindowPng(window, test_png_path("shell_gaps_serial_entry.png").c_str()));
 
     // And back: the network kind again, no typing line.
     choose_in_directory(window, "Net");
