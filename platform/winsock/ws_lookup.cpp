@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 using namespace ws;
 
@@ -50,6 +51,41 @@ Lookups &lookups()
     return l;
 }
 
+// The lookup threads run this library's code, so none may outlive it:
+// finished ones are joined as new ones start, and unloading the library
+// (or ending the program) waits for those still resolving.
+struct Worker {
+    std::shared_ptr<std::atomic<bool>> finished;
+    std::thread thread;
+};
+
+struct Workers {
+    std::vector<Worker> list;
+    ~Workers()
+    {
+        for (Worker &w : list)
+            w.thread.join();
+    }
+    void reap()
+    {
+        for (size_t i = 0; i < list.size();) {
+            if (list[i].finished->load(std::memory_order_acquire)) {
+                list[i].thread.join();
+                list[i] = std::move(list.back());
+                list.pop_back();
+            } else {
+                ++i;
+            }
+        }
+    }
+};
+
+Workers &workers()
+{
+    static Workers w;
+    return w;
+}
+
 // One record per kind for the blocking calls, as Windows keeps them.
 struct Records {
     alignas(hostent) char host[4 * MAXGETHOSTSTRUCT];
@@ -62,7 +98,7 @@ Records &records()
     return r;
 }
 
-void run(std::shared_ptr<Request> r, int wfd)
+void run(std::shared_ptr<Request> r, int wfd, std::shared_ptr<std::atomic<bool>> finished)
 {
     switch (r->kind) {
     case Kind::HostByName:
@@ -86,6 +122,7 @@ void run(std::shared_ptr<Request> r, int wfd)
     }
     r->ready.store(true, std::memory_order_release);
     wsx::pipe_write_word(wfd, r->id);
+    finished->store(true, std::memory_order_release);
 }
 
 // The answer's error, or 0 with the record written (or found too big).
@@ -162,7 +199,10 @@ std::shared_ptr<Request> start(std::shared_ptr<Request> r)
         l.next_id = 1;
     l.pending[r->id] = r;
     try {
-        std::thread(run, r, l.pipe[1]).detach();
+        Workers &w = workers();
+        w.reap();
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        w.list.push_back(Worker{finished, std::thread(run, r, l.pipe[1], finished)});
     } catch (const std::system_error &) {
         // No thread to be had: the request fails here, not across the API.
         l.pending.erase(r->id);
