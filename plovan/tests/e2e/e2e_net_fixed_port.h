@@ -1,7 +1,8 @@
-// rlogind on its own port, 513: the program takes that port (and only that
-// one) for rlogin. socat hands each connection to in.rlogind as inetd would;
-// the server is ended with its process group when the record goes away.
-// Tests using it hold the CTest lock of port 513.
+// A server on its own well-known port of 127.0.0.1, for what the program
+// reaches only there: rlogin is chosen by port 513 alone, finger asks port
+// 79. socat hands each connection to the program as inetd would; the server
+// is ended with its process group when the record goes away. Tests using it
+// hold the CTest lock of that port.
 #pragma once
 
 #include <signal.h>
@@ -15,16 +16,18 @@
 namespace e2enet {
 
 const int RLOGIN_PORT = 513;
+const int FINGER_PORT = 79;
 
-class RloginOn513 {
+class FixedPortServer {
 public:
-    RloginOn513()
+    // program with socat's EXEC options after ",nofork" (",su=nobody").
+    FixedPortServer(int port, const std::string &program, const std::string &options = "") : port_(port)
     {
-        if (access(RLOGIND, X_OK) != 0 || access(SOCAT, X_OK) != 0) {
-            error_ = std::string(RLOGIND) + " or " + SOCAT + " is missing (rsh-redone-server, socat)";
+        if (access(program.c_str(), X_OK) != 0 || access(SOCAT, X_OK) != 0) {
+            error_ = program + " or " + SOCAT + " is missing";
             return;
         }
-        char tmpl[] = "/tmp/e2enet-rlogind-XXXXXX";
+        char tmpl[] = "/tmp/e2enet-server-XXXXXX";
         int fd = mkstemp(tmpl);
         if (fd < 0) {
             error_ = "no log file";
@@ -36,8 +39,8 @@ public:
             setpgid(0, 0);
             dup2(fd, 1);
             dup2(fd, 2);
-            std::string listen = "TCP-LISTEN:" + std::to_string(RLOGIN_PORT) + ",bind=127.0.0.1,reuseaddr,fork";
-            std::string exec = std::string("EXEC:") + RLOGIND + ",nofork";
+            std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork";
+            std::string exec = "EXEC:" + program + ",nofork" + options;
             execl(SOCAT, SOCAT, "-d", listen.c_str(), exec.c_str(), (char *)nullptr);
             _exit(127);
         }
@@ -57,9 +60,9 @@ public:
             usleep(10000);
         }
         if (!listening())
-            error_ = "nothing listens on port 513: " + log();
+            error_ = "nothing listens on port " + std::to_string(port_) + ": " + log();
     }
-    ~RloginOn513()
+    ~FixedPortServer()
     {
         if (pid_ > 0) {
             kill(-pid_, SIGTERM);
@@ -69,8 +72,8 @@ public:
         if (!log_.empty())
             unlink(log_.c_str());
     }
-    RloginOn513(const RloginOn513 &) = delete;
-    RloginOn513 &operator=(const RloginOn513 &) = delete;
+    FixedPortServer(const FixedPortServer &) = delete;
+    FixedPortServer &operator=(const FixedPortServer &) = delete;
 
     bool ok() const { return error_.empty(); }
     const std::string &error() const { return error_; }
@@ -81,18 +84,20 @@ public:
     }
 
 private:
-    // 127.0.0.1:513 (0100007F:0201) in the listening state (0A).
-    static bool listening()
+    // 127.0.0.1:port (0100007F:PPPP) in the listening state (0A).
+    bool listening() const
     {
+        char local[32];
+        snprintf(local, sizeof local, "0100007F:%04X 00000000:0000 0A", port_);
         std::ifstream in("/proc/net/tcp");
         std::string line;
         while (std::getline(in, line))
-            if (line.find("0100007F:0201 00000000:0000 0A") != std::string::npos)
+            if (line.find(local) != std::string::npos)
                 return true;
         return false;
     }
 
-    static constexpr const char *RLOGIND = "/usr/sbin/in.rlogind";
+    int port_;
     static constexpr const char *SOCAT = "/usr/bin/socat";
     pid_t pid_ = -1;
     std::string log_;

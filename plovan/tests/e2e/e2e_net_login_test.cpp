@@ -3,7 +3,7 @@
 // resize), the same through a SOCKS 4 firewall, rlogin with the entry's
 // user, and a trace of a session replayed into a fresh program.
 #include "e2e_net_fixture.h"
-#include "e2e_net_rlogin.h"
+#include "e2e_net_fixed_port.h"
 
 #include <sstream>
 
@@ -121,7 +121,7 @@ TEST_F(NetE2E, RloginAsTheEntrysUser)
 {
     const peers::TestUser &user = peers::test_user();
     ASSERT_TRUE(user.ok()) << user.error;
-    RloginOn513 rlogind;
+    FixedPortServer rlogind(RLOGIN_PORT, "/usr/sbin/in.rlogind");
     ASSERT_TRUE(rlogind.ok()) << rlogind.error();
     open(net_entry("127.0.0.1", RLOGIN_PORT, EMULATION_VT100,
                    {{"TERM", "ScreenReSize", "0"}, {"NetHost", "RLOGIN_USERID", user.name}, {"NetHost", "TERMID", "xterm"}}));
