@@ -5,6 +5,7 @@
 #include "e2e_net_fixture.h"
 #include "e2e_net_fixed_port.h"
 
+#include <memory>
 #include <sstream>
 
 using namespace e2enet;
@@ -58,18 +59,43 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_EmulationName, TelnetTerm,
                          ::testing::Values(TermCase{EMULATION_VT100, "", "vt100"},
                                            TermCase{EMULATION_VT220, "", "vt220"}));
 
+namespace {
+
+enum class Login { Telnet, Rlogin };
+
+void PrintTo(Login l, std::ostream *os) { *os << (l == Login::Telnet ? "telnet" : "rlogin"); }
+
+class Resize : public NetE2E, public ::testing::WithParamInterface<Login> {};
+
+} // namespace
+
 // With ScreenReSize 1 a new window size changes the rows and columns; the
-// host is told at once (NAWS), and the entry keeps them.
-TEST_F(NetE2E, ResizedWindowGivesTheHostTheNewSize)
+// host is told at once (NAWS, or rlogin's window-size message), and the
+// entry keeps them.
+TEST_P(Resize, ResizedWindowGivesTheHostTheNewSize)
 {
     const peers::TestUser &user = peers::test_user();
     ASSERT_TRUE(user.ok()) << user.error;
-    peers::Server telnetd = peers::start_telnetd();
-    ASSERT_TRUE(telnetd.ok()) << telnetd.error();
-    open(net_entry("127.0.0.1", telnetd.port(), EMULATION_VT100,
-                   {{"TERM", "ScreenReSize", "1"}, {"NetHost", "TERMID", "xterm"}}));
+    const bool rlogin = GetParam() == Login::Rlogin;
+    peers::Server telnetd;
+    std::unique_ptr<FixedPortServer> rlogind;
+    if (rlogin) {
+        rlogind = std::make_unique<FixedPortServer>(RLOGIN_PORT, "/usr/sbin/in.rlogind");
+        ASSERT_TRUE(rlogind->ok()) << rlogind->error();
+    } else {
+        telnetd = peers::start_telnetd();
+        ASSERT_TRUE(telnetd.ok()) << telnetd.error();
+    }
+    open(net_entry("127.0.0.1", rlogin ? RLOGIN_PORT : telnetd.port(), EMULATION_VT100,
+                   {{"TERM", "ScreenReSize", "1"}, {"NetHost", "TERMID", "xterm"}, {"NetHost", "RLOGIN_USERID", user.name}}));
     ASSERT_TRUE(p.command(CMD_CONNECT));
-    ASSERT_TRUE(log_in(user));
+    if (rlogin) {
+        ASSERT_TRUE(shows("Password:", LOGIN_MS));
+        ASSERT_TRUE(enter(user.password));
+        ASSERT_TRUE(shows("~$", LOGIN_MS));
+    } else {
+        ASSERT_TRUE(log_in(user));
+    }
     auto size = [&] {
         e2e::Ini now = saved();
         return std::make_pair(atoi(now.get("NetHost", "MAXROWS").c_str()), atoi(now.get("NetHost", "MAXCOLS").c_str()));
@@ -89,6 +115,8 @@ TEST_F(NetE2E, ResizedWindowGivesTheHostTheNewSize)
     EXPECT_TRUE(shows(report_of("xterm", after.first, after.second)));
     EXPECT_EQ(p.quit(), 0) << p.log();
 }
+
+INSTANTIATE_TEST_SUITE_P(E2ENet, Resize, ::testing::Values(Login::Telnet, Login::Rlogin));
 
 // [TERM] FIREWALLSOCKS: the connection goes through dante at FIREWALL_NAME
 // and FIREWALL_PORT (FIREWALL would send it to a firewall host instead).
