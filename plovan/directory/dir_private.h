@@ -169,9 +169,6 @@ void directory_book_line(const char *line, char *text, int textSize, char *host,
 
 /* The entry's emulation codes in the order the combo box lists them, and the
  * language string of each; 0 ends the table. */
-int dir_emulation_count(void);
-int dir_emulation_code(int index);
-int dir_emulation_string(int code);
 
 /* Connecting: the connect sequence alone (1 open, 0 failed). */
 int directory_connect_sequence(HWND window, TtyInfo *tty, SettingsBlock *block);

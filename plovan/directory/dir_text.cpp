@@ -11,17 +11,6 @@
 
 namespace {
 
-// Emulation codes as the combo box lists them, with their names' strings.
-struct EmulationName {
-    int code;
-    int string;
-};
-const EmulationName kEmulations[] = {
-    {1, 3211},  {2, 3210},  {3, 3219},  {4, 3213},  {5, 3212},  {6, 3218},
-    {10, 3225}, {11, 3221}, {12, 3222}, {13, 3223}, {14, 3224}, {16, 3214},
-    {17, 3215}, {18, 3216}, {19, 3217}, {20, 3220}, {21, 3226},
-};
-const int kEmulationCount = (int)(sizeof kEmulations / sizeof kEmulations[0]);
 
 // Calls proc for each line of text (without its line end).
 template <typename F> void each_line(const char *text, F proc)
@@ -147,21 +136,6 @@ void directory_book_line(const char *line, char *text, int textSize, char *host,
         std::snprintf(text, (size_t)textSize, "%s", shown.c_str());
     if (host && hostSize > 0)
         std::snprintf(host, (size_t)hostSize, "%s", rest.c_str());
-}
-
-int dir_emulation_count(void) { return kEmulationCount; }
-
-int dir_emulation_code(int index)
-{
-    return index >= 0 && index < kEmulationCount ? kEmulations[index].code : 0;
-}
-
-int dir_emulation_string(int code)
-{
-    for (const EmulationName &e : kEmulations)
-        if (e.code == code)
-            return e.string;
-    return 0;
 }
 
 int directory_copy_line(const char *settingsFile, const char *commandLine, char *out, int size)

@@ -3,6 +3,7 @@
 // that open the per-entry dialogs.
 #include "directory/dir_private.h"
 #include "directory/directory.h"
+#include "shell/shell.h"
 
 #include <cctype>
 #include <cstdio>
@@ -69,10 +70,10 @@ void fill_lists(HWND dlg, PhoneDir *d)
 void fill_emulations(HWND dlg, const SettingsBlock *block)
 {
     HWND combo = GetDlgItem(dlg, IDC_DIR_EMULATION);
-    for (int i = 0; i < dir_emulation_count(); ++i) {
-        int code = dir_emulation_code(i);
+    for (int i = 0; i < shell_emulation_count(); ++i) {
+        int code = shell_emulation_code(i);
         char name[SETTINGS_TEXT_MAX];
-        if (!dir_string(block, dir_emulation_string(code), name, sizeof name))
+        if (!dir_string(block, shell_emulation_string(code), name, sizeof name))
             std::snprintf(name, sizeof name, "%d", code);
         LRESULT at = SendMessage(combo, CB_ADDSTRING, 0, (LPARAM)name);
         if (at >= 0)
@@ -222,6 +223,7 @@ void set_emulation(PhoneDir *d, int code)
     b->emulation = code;
     b->numLockFollowsKeypad = (code == 3 || code == 5 || code > 9) ? 1 : 0;
     d->tty->emulation = (SHORT)code;
+    shell_set_emulation_names(d->tty->hwnd_terminal);
 }
 
 int store_fields(HWND dlg, PhoneDir *d, int mode)

@@ -3,6 +3,7 @@
 #include "net/connection_internal.h"
 
 #include "shell.h"
+#include "directory/directory.h"
 #include "shell/commands.h"
 #include "transfer/transfer.h"
 
@@ -138,7 +139,8 @@ void onSocketMessage(HWND window, TtyInfo *tty, int event)
         return;
     if (event == FD_CLOSE) {
         transfer_lost(window);
-        SendMessage(window, WM_COMMAND, CMD_DISCONNECT, 0);
+        // Closed by the host: no QUICK refusal as for the disconnect command.
+        directory_connection_lost(window);
         return;
     }
     shell_restart_no_activity(window);

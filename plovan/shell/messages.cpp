@@ -24,23 +24,58 @@ HINSTANCE language_of(HWND window)
 
 struct EmulationName {
     int code;
-    int string;
+    int string;          // display name in the language library
+    const char *termName; // what the host is told (telnet terminal type)
 };
-// By emulation code (15 has no name of its own: it is never offered).
+// By emulation code, in the order the directory lists them (15 has no name
+// of its own: it is never offered).
 const EmulationName kEmulationNames[] = {
-    {1, 3211},  {2, 3210},  {3, 3219},  {4, 3213},  {5, 3212},  {6, 3218},
-    {10, 3225}, {11, 3221}, {12, 3222}, {13, 3223}, {14, 3224}, {16, 3214},
-    {17, 3215}, {18, 3216}, {19, 3217}, {20, 3220}, {21, 3226},
+    {1, 3211, "vt100"},    {2, 3210, "vt100"},    {3, 3219, "ansi"},     {4, 3213, "vt100"},
+    {5, 3212, "ba80-08"},  {6, 3218, "qnx2"},     {10, 3225, "vt52"},    {11, 3221, "vt100"},
+    {12, 3222, "vt102"},   {13, 3223, "vt220"},   {14, 3224, "vt320"},   {16, 3214, "ibm3101"},
+    {17, 3215, "ibm3151"}, {18, 3216, "ibm3161"}, {19, 3217, "ibm3163"}, {20, 3220, "tvi925"},
+    {21, 3226, "wyse50"},
 };
+const EmulationName kUnlistedVt100 = {15, 0, "vt100"};
+const int kEmulationCount = (int)(sizeof kEmulationNames / sizeof kEmulationNames[0]);
+
+const EmulationName *emulation_of(int code)
+{
+    for (const EmulationName &e : kEmulationNames)
+        if (e.code == code)
+            return &e;
+    return code == kUnlistedVt100.code ? &kUnlistedVt100 : nullptr;
+}
 
 } // namespace
 
+int shell_emulation_count(void) { return kEmulationCount; }
+
+int shell_emulation_code(int index)
+{
+    return index >= 0 && index < kEmulationCount ? kEmulationNames[index].code : 0;
+}
+
 int shell_emulation_string(int emulation)
 {
-    for (const EmulationName &e : kEmulationNames)
-        if (e.code == emulation)
-            return e.string;
-    return 0;
+    const EmulationName *e = emulation_of(emulation);
+    return e ? e->string : 0;
+}
+
+const char *shell_emulation_term_name(int emulation)
+{
+    const EmulationName *e = emulation_of(emulation);
+    return e ? e->termName : "";
+}
+
+void shell_set_emulation_names(HWND window)
+{
+    TtyInfo *tty = shell_tty(window);
+    if (!tty || !tty->emulator_state)
+        return;
+    EmulatorState *emu = tty->emulator_state;
+    std::snprintf(emu->term_name, sizeof emu->term_name, "%s", shell_emulation_term_name(tty->emulation));
+    shell_string(window, shell_emulation_string(tty->emulation), emu->emulation_name, sizeof emu->emulation_name);
 }
 
 int shell_string(HWND window, int id, char *out, int size)

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kQuickRefuseClose = 2; // QUICK bit 2
 constexpr LPARAM kCommLost = 0x20;   // the line went away
-constexpr int kSocketClose = 32;     // FD_CLOSE
 constexpr char kUploadCommand[] = "rz\r";
 constexpr int kQuestionText = 512;
 constexpr int kLineText = 1024;
@@ -106,7 +105,9 @@ void on_comm_notify(HWND window, TtyInfo *tty, SettingsBlock *block, WPARAM port
         return;
     if ((events & kCommLost) && (port == 0 || serial_is_open_port(window, port))) {
         transfer_lost(window);
-        directory_disconnect(window);
+        // A line that is gone closes even for an entry whose QUICK refuses
+        // the disconnect command.
+        directory_connection_lost(window);
         showStatusText(window, STR_STATUS_LOST);
         return;
     }
@@ -117,17 +118,9 @@ void on_comm_notify(HWND window, TtyInfo *tty, SettingsBlock *block, WPARAM port
         serial_notification(window, port, events);
 }
 
-void on_socket(HWND window, TtyInfo *tty, LPARAM lParam)
-{
-    int event = LOWORD(lParam);
-    if (tty->online) {
-        if (event == kSocketClose)
-            transfer_lost(window);
-        else
-            shell_restart_no_activity(window);
-    }
-    onSocketMessage(window, tty, event);
-}
+// The network layer restarts the no-activity timer and runs the
+// transfer-lost handling itself.
+void on_socket(HWND window, TtyInfo *tty, LPARAM lParam) { onSocketMessage(window, tty, LOWORD(lParam)); }
 
 // The keypad window and the status bar's typing line: CR sends the line
 // with a line end; other control characters are keys.

@@ -149,6 +149,13 @@ void showStatusFormatted(HWND window, const char *format, ...);
 /* The language string of an emulation's name (3210-3226); 0 for a code
  * that has none. */
 int shell_emulation_string(int emulation);
+/* The emulations the directory offers, in its order. */
+int shell_emulation_count(void);
+int shell_emulation_code(int index);
+/* The terminal type the host is told ("vt102"); "" for an unknown code. */
+const char *shell_emulation_term_name(int emulation);
+/* The emulator's emulation_name and term_name for tty->emulation. */
+void shell_set_emulation_names(HWND window);
 /* Panes 3 and 4: the entry's emulation name and connection kind. */
 void shell_show_emulation(HWND window);
 

@@ -294,6 +294,7 @@ void shell_display_from_entry(HWND window)
     tty->scrollback_lines = SHORT(clamp(block->scrollLines, 0, HISTORY_MAX_SCROLLBACK));
     tty->vscroll_bar = tty->scrollback_lines > 0;
     tty->emulation = SHORT(block->emulation);
+    shell_set_emulation_names(window);
     tty->connection_kind = SHORT(block->network);
     tty->duplex = SHORT(block->duplex);
     tty->autowrap = SHORT(block->autoWrap);

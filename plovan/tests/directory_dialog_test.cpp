@@ -75,7 +75,7 @@ TEST_F(DirectoryDialog, ListsTheEntriesAndShowsTheCurrentOne)
     EXPECT_EQ(listed, (std::vector<std::string>{"Modem Test", "Telnet Default", "LocalNet", "Bbs [one]",
                                                 "Long Name", "Dial Up"}));
     EXPECT_EQ(keys, (std::vector<std::string>{"DEFAULT", "VMS", "WYSE"}));
-    EXPECT_EQ((int)emulations.size(), dir_emulation_count());
+    EXPECT_EQ((int)emulations.size(), shell_emulation_count());
     EXPECT_EQ(name, "Bbs [one]");
     EXPECT_EQ(phone, "10.1.2.3");
     EXPECT_EQ(port, "2323");
@@ -372,11 +372,18 @@ TEST(DirectoryPhoneBook, DisplayTextIsFiftyFourCharactersAndTheHostTheRest)
 
 TEST(DirectoryEmulations, EveryOfferedCodeHasItsName)
 {
-    EXPECT_EQ(dir_emulation_string(1), 3211);
-    EXPECT_EQ(dir_emulation_string(21), 3226);
-    EXPECT_EQ(dir_emulation_string(15), 0); // not offered
-    for (int i = 0; i < dir_emulation_count(); ++i)
-        EXPECT_NE(dir_emulation_string(dir_emulation_code(i)), 0);
+    EXPECT_EQ(shell_emulation_string(1), 3211);
+    EXPECT_EQ(shell_emulation_string(21), 3226);
+    EXPECT_EQ(shell_emulation_string(15), 0); // not offered
+    for (int i = 0; i < shell_emulation_count(); ++i) {
+        EXPECT_NE(shell_emulation_string(shell_emulation_code(i)), 0);
+        EXPECT_STRNE(shell_emulation_term_name(shell_emulation_code(i)), "");
+    }
+    // What a telnet host is told as the terminal type.
+    EXPECT_STREQ(shell_emulation_term_name(12), "vt102");
+    EXPECT_STREQ(shell_emulation_term_name(15), "vt100");
+    EXPECT_STREQ(shell_emulation_term_name(5), "ba80-08");
+    EXPECT_STREQ(shell_emulation_term_name(7), "");
 }
 
 TEST(DirectoryCopyLine, TheSettingsFileGoesFirstWhenTheLineCanCarryIt)

@@ -90,6 +90,9 @@ TEST_F(ShellWindowTest, StartUpShowsTheEntryMenusAndStatusBar)
     EXPECT_EQ(tty()->rows, 24);
     EXPECT_EQ(tty()->cols, 80);
     EXPECT_EQ(tty()->palette[14], RGB(24, 28, 38));
+    // The emulation's names: shown, and told to a telnet host.
+    EXPECT_STREQ(tty()->emulator_state->term_name, "vt100");
+    EXPECT_STRNE(tty()->emulator_state->emulation_name, "");
     EXPECT_NE(tty()->font_normal, nullptr);
     EXPECT_NE(tty()->font_linedraw, nullptr);
     EXPECT_EQ(b->selectionStart, -1);

@@ -183,7 +183,10 @@ TEST(NetConnection, PeerCloseIsNoticedByEventAndByTimer)
         if (!events)
             socketTable()->WSAAsyncSelect(term.tty->telnet_socket, term.window, 0, 0);
         SetTimer(term.window, TIMER_PEER_CLOSED, NET_PEER_CHECK_MS, nullptr);
-        EXPECT_TRUE(term.pumpUntil([&] { return term.disconnects > 0; }, 5000));
+        // Closed as a lost connection, not through the disconnect command
+        // that an entry's QUICK setting may refuse.
+        EXPECT_TRUE(term.pumpUntil([&] { return !term.tty->online; }, 5000));
+        EXPECT_EQ(term.disconnects, 0);
         EXPECT_FALSE(net_is_open(term.tty));
     }
 }
