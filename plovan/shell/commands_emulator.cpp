@@ -2,6 +2,7 @@
 // keypad mode, screen sizes, the keyboard lights, host commands, the title
 // and the copies.
 #include "commands_parts.h"
+#include "net/connection.h"
 
 #include "bars/bars.h"
 #include "capture/capture.h"
@@ -126,6 +127,9 @@ void resize(HWND window, const CommandBlocks &b, int rows, int cols)
         SETSCROLLLIMITS(b.emu, tty);
     shell_update_scroll_bars(window);
     InvalidateRect(window, nullptr, TRUE);
+    // The host is told every new size (telnet NAWS, the rlogin size).
+    if (tty->online && b.block->network == CONNECTION_NETWORK)
+        net_window_resized(tty);
 }
 
 // Only web and file-transfer addresses: a host must not make the desktop
