@@ -3,6 +3,7 @@
 // closed port, a host that does not resolve, a SOCKS 4 firewall refusing,
 // and a sockets library that cannot be used.
 #include "e2e_net_fixture.h"
+#include "e2e_net_fixed_port.h"
 
 #include <filesystem>
 
@@ -121,6 +122,22 @@ TEST_F(NetE2E, ConnectToAHostThatNeverAnswersEndsAfterTheDialTime)
     ASSERT_TRUE(p.settle(m));
     EXPECT_TRUE(p.running());
     EXPECT_EQ(p.window("#32770"), nullptr) << e2e::dialog_texts(p, p.window("#32770"));
+    EXPECT_FALSE(still_connected());
+    EXPECT_EQ(p.wait_exit(), 0) << p.log();
+}
+
+// Port 513 is rlogin, which needs the entry's RLOGIN_USERID: without one
+// the connection is closed again and a box says so.
+TEST_F(NetE2E, RloginWithoutAUserIsSaidInABox)
+{
+    const int MSG_RLOGIN_NO_USER = 3173;
+    FixedPortServer rlogind(RLOGIN_PORT, "/usr/sbin/in.rlogind");
+    ASSERT_TRUE(rlogind.ok()) << rlogind.error();
+    open(net_entry("127.0.0.1", RLOGIN_PORT, EMULATION_VT100));
+    ASSERT_TRUE(p.command(CMD_CONNECT));
+    std::string text = message_box();
+    EXPECT_TRUE(starts_with_string(text, MSG_RLOGIN_NO_USER)) << "box: \"" << text << "\"";
+    ASSERT_TRUE(p.settle(m));
     EXPECT_FALSE(still_connected());
     EXPECT_EQ(p.wait_exit(), 0) << p.log();
 }
