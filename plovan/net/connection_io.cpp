@@ -96,7 +96,7 @@ int netSendAll(SOCKET s, const BYTE *data, int length, int seconds)
             net_dispatch_one();
             continue;
         }
-        traceHexDump(p->traceFile, '>', data + total, sent);
+        traceSentDump(p->traceFile, data + total, sent);
         total += sent;
         if (total >= length)
             return total;

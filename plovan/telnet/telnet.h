@@ -158,5 +158,10 @@ void onBinaryWatchTimer(TelnetInfo *t);
 void traceOption(FILE *trace, const char *direction, uint8_t command, uint8_t option);
 void traceSuboption(FILE *trace, char direction, const uint8_t *body, int length);
 void traceHexDump(FILE *trace, char direction, const uint8_t *data, int length);
+// What was sent, dumped with '>': telnet commands as they are, every data
+// byte as '*', since typed passwords cross the line as data.
+void traceSentDump(FILE *trace, const uint8_t *data, int length);
+// The masking of traceSentDump into out (length bytes).
+void traceMaskSent(const uint8_t *data, int length, uint8_t *out);
 // The trace name of an option code (codes 0-39), else null.
 const char *telnetOptionName(uint8_t option);

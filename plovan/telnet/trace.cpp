@@ -2,6 +2,8 @@
 // dumps of the data as it crossed the line.
 #include "telnet.h"
 
+#include <vector>
+
 namespace {
 
 const char *const kOptionNames[] = {
@@ -185,4 +187,47 @@ void traceHexDump(FILE *trace, char direction, const uint8_t *data, int length)
             fputc(' ', trace);
         fputs("*\n", trace);
     }
+}
+
+void traceMaskSent(const uint8_t *data, int length, uint8_t *out)
+{
+    const uint8_t kMask = '*';
+    int i = 0;
+    while (i < length) {
+        if (data[i] != TN_IAC || i + 1 >= length || data[i + 1] == TN_IAC) {
+            // Data, and IAC IAC (a data byte 255).
+            int n = data[i] == TN_IAC && i + 1 < length ? 2 : 1;
+            for (int k = 0; k < n; k++)
+                out[i + k] = kMask;
+            i += n;
+            continue;
+        }
+        int n = 2; // IAC and a command
+        uint8_t command = data[i + 1];
+        if (command >= TN_WILL && command <= TN_DONT)
+            n = 3;
+        else if (command == TN_SB) {
+            // A subnegotiation runs to its IAC SE (RFC 855).
+            n = length - i;
+            for (int k = i + 2; k + 1 < length; k++)
+                if (data[k] == TN_IAC && data[k + 1] == TN_SE) {
+                    n = k + 2 - i;
+                    break;
+                }
+        }
+        if (i + n > length)
+            n = length - i;
+        for (int k = 0; k < n; k++)
+            out[i + k] = data[i + k];
+        i += n;
+    }
+}
+
+void traceSentDump(FILE *trace, const uint8_t *data, int length)
+{
+    if (!trace || !data || length <= 0)
+        return;
+    std::vector<uint8_t> masked((size_t)length);
+    traceMaskSent(data, length, masked.data());
+    traceHexDump(trace, '>', masked.data(), length);
 }

@@ -199,3 +199,30 @@ TEST(TelnetSubnegotiation, IacPairAtTheFullBufferDoesNotOverrun)
 }
 
 }  // namespace
+
+TEST(TelnetTrace, SentDataIsMaskedAndCommandsKept)
+{
+    struct Row {
+        Bytes sent;
+        Bytes traced;
+    } rows[] = {
+        {{'s', '3', 'c', 'r', '\r', 0}, {'*', '*', '*', '*', '*', '*'}},
+        {{255, 253, 1, 'a'}, {255, 253, 1, '*'}},                            // IAC DO ECHO, data
+        {{255, 255, 'b'}, {'*', '*', '*'}},                                   // a data byte 255
+        {{255, 250, 31, 0, 80, 0, 24, 255, 240, 'x'}, {255, 250, 31, 0, 80, 0, 24, 255, 240, '*'}}, // NAWS
+        {{255, 244, 'y', 255}, {255, 244, '*', '*'}},                        // IAC IP; a lone IAC at the end
+        {{255, 250, 24, 0, 'v', 't'}, {255, 250, 24, 0, 'v', 't'}},          // cut subnegotiation kept
+    };
+    for (const Row &r : rows) {
+        Bytes out(r.sent.size());
+        traceMaskSent(r.sent.data(), (int)r.sent.size(), out.data());
+        EXPECT_EQ(out, r.traced);
+    }
+    MemoryTrace t;
+    const uint8_t password[] = {'h', 'u', 'n', 't', 'e', 'r', '2', '\r'};
+    traceSentDump(t.file, password, sizeof password);
+    std::string text = t.contents();
+    EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("68"), std::string::npos) << text; // 'h' in hex
+    EXPECT_EQ(text.rfind("> 0x0000 ", 0), 0u) << text;
+}
