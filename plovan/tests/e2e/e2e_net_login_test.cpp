@@ -52,12 +52,10 @@ TEST_P(TelnetTerm, HostSeesTheTerminalTypeAndTheScreensSize)
     EXPECT_EQ(p.quit(), 0) << p.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(E2ENet, TelnetTerm, ::testing::Values(TermCase{EMULATION_VT100, "xterm", "xterm"}));
-// Enabled once the program copies the emulation's terminal-type name into
-// the emulator's term_name: until then a host sees an empty TERM.
-INSTANTIATE_TEST_SUITE_P(DISABLED_EmulationName, TelnetTerm,
+INSTANTIATE_TEST_SUITE_P(E2ENet, TelnetTerm,
                          ::testing::Values(TermCase{EMULATION_VT100, "", "vt100"},
-                                           TermCase{EMULATION_VT220, "", "vt220"}));
+                                           TermCase{EMULATION_VT220, "", "vt220"},
+                                           TermCase{EMULATION_VT100, "xterm", "xterm"}));
 
 namespace {
 
