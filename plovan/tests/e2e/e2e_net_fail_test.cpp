@@ -126,6 +126,24 @@ TEST_F(NetE2E, ConnectToAHostThatNeverAnswersEndsAfterTheDialTime)
     EXPECT_EQ(p.wait_exit(), 0) << p.log();
 }
 
+// The disconnect command during the countdown stops it long before the
+// dial time is up. Enabled once the program survives it: today it ends
+// with SIGSEGV, a call through a null pointer below connectSocket.
+TEST_F(NetE2E, DISABLED_DisconnectCancelsTheCountdown)
+{
+    peers::SilentListener silent;
+    ASSERT_TRUE(silent.ok());
+    open(net_entry("127.0.0.1", silent.port(), EMULATION_VT100, {{"TERM", "DIALTIME", "60"}}));
+    ASSERT_TRUE(p.command(CMD_CONNECT));
+    ASSERT_TRUE(p.settle(m));
+    ASSERT_TRUE(p.command(CMD_DISCONNECT));
+    // The countdown looks at its messages once a second.
+    usleep(2500 * 1000);
+    ASSERT_TRUE(p.settle(m));
+    EXPECT_FALSE(still_connected()) << "still counting down";
+    EXPECT_EQ(p.wait_exit(), 0) << p.log();
+}
+
 // Port 513 is rlogin, which needs the entry's RLOGIN_USERID: without one
 // the connection is closed again and a box says so.
 TEST_F(NetE2E, RloginWithoutAUserIsSaidInABox)
