@@ -105,10 +105,12 @@ TEST_P(Resize, ResizedWindowGivesTheHostTheNewSize)
     const int WIDTH = 420, HEIGHT = 300;
     ASSERT_TRUE(p.post(m, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WIDTH, HEIGHT)));
     ASSERT_TRUE(p.settle(m));
-    ASSERT_TRUE(e2e::wait_until([&] { return size() != before; })) << "the entry kept " << before.first << "x" << before.second;
-    auto after = size();
-    EXPECT_LT(after.first, before.first);
-    EXPECT_LT(after.second, before.second);
+    // Rows and columns are written one after the other: both are awaited.
+    std::pair<int, int> after;
+    EXPECT_TRUE(e2e::wait_until([&] {
+        after = size();
+        return after.first < before.first && after.second < before.second;
+    })) << "the entry has " << after.first << "x" << after.second << ", had " << before.first << "x" << before.second;
     ASSERT_TRUE(enter("clear; " + std::string(REPORT)));
     EXPECT_TRUE(shows(report_of("xterm", after.first, after.second)));
     EXPECT_EQ(p.quit(), 0) << p.log();
