@@ -121,7 +121,19 @@ int open_transport(HWND window, TtyInfo *tty, SettingsBlock *b, const Target *t)
         return b->entryUseTapi ? 1 : serial_open(window);
     if (std::strcmp(b->currentEntry, DIRECTORY_LOCAL_ENTRY) == 0)
         return 1;
+    b->networkConnecting = 1;
+    shell_begin_wait(window);
     int opened = directory_routes()->openNetwork(window, tty, t->hostName, t->hostAddress, t->port);
+    b->networkConnecting = 0;
+    // The window is to close: the connection is not kept, whatever the
+    // open answered.
+    const int closing = shell_close_pending(window);
+    shell_end_wait(window);
+    if (closing) {
+        if (opened > 0)
+            closeTelnetSocket(tty);
+        return 0;
+    }
     if (opened == -1)
         dir_error(window, MSG_NETWORK_SETUP_FAILED, nullptr);
     return opened > 0 ? 1 : 0;

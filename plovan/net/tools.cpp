@@ -171,7 +171,8 @@ int net_trace_replay(HWND window, TtyInfo *tty, const char *path)
     char line[kReplayLineMax + 1];
     int lines = 0;
     int length;
-    while ((length = readLine(f, line, kReplayLineMax)) >= 0) {
+    shell_begin_wait(window);
+    while (!shell_close_pending(window) && (length = readLine(f, line, kReplayLineMax)) >= 0) {
         if (length < 2 || line[0] != '<' || line[1] != ' ')
             continue;
         BYTE bytes[kReplayFields];
@@ -188,6 +189,7 @@ int net_trace_replay(HWND window, TtyInfo *tty, const char *path)
     }
     fclose(f);
     tty->online = 0;
+    shell_end_wait(window);
     return lines;
 }
 

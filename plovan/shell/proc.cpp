@@ -230,6 +230,12 @@ LRESULT CALLBACK PLOVANPROC(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CLOSE:
         if (!close_confirmed(window, tty, block))
             return 0;
+        if (block->waitDepth > 0) {
+            block->closeDeferred = 1;
+            if (block->networkConnecting)
+                cancelNetworkWaitAndClose();
+            return 0;
+        }
         break;
     case WM_MOUSEACTIVATE:
         // The click that activates the window does not start a selection.

@@ -73,6 +73,8 @@ typedef struct SettingsBlock {
     void *scriptBlock; /* ScriptBlock */
 
     /* ---- Main window ----------------------------------------------------- */
+    int waitDepth;     /* nested waits (connect, replay) running inside a message */
+    int closeDeferred; /* a close came during such a wait: it is posted again after it */
     /* The entry's LMC is the mouse click mode and its TIME the clock mode;
      * the logo's "shown" flag is logoPicture.logoShown. */
     int hasFocus;

@@ -232,6 +232,15 @@ void shell_scroll(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
  * then the window sized to fit them. */
 void shell_make_fonts(HWND window);
 
+/* A wait that dispatches messages (a network open, a trace replay) runs
+ * between these two. A close that comes meanwhile is kept and posted again
+ * when the outermost wait ends, so the window and its blocks are never
+ * destroyed under the waiting code. */
+void shell_begin_wait(HWND window);
+void shell_end_wait(HWND window);
+/* 1 while a close is waiting for the wait to end: the wait should stop. */
+int shell_close_pending(HWND window);
+
 LRESULT CALLBACK PLOVANPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 WIN_END_DECLS

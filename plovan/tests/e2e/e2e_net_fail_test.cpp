@@ -127,9 +127,8 @@ TEST_F(NetE2E, ConnectToAHostThatNeverAnswersEndsAfterTheDialTime)
 }
 
 // The disconnect command during the countdown stops it long before the
-// dial time is up. Enabled once the program survives it: today it ends
-// with SIGSEGV, a call through a null pointer below connectSocket.
-TEST_F(NetE2E, DISABLED_DisconnectCancelsTheCountdown)
+// dial time is up, and closing the program afterwards ends it cleanly.
+TEST_F(NetE2E, DisconnectCancelsTheCountdown)
 {
     peers::SilentListener silent;
     ASSERT_TRUE(silent.ok());
@@ -142,6 +141,18 @@ TEST_F(NetE2E, DISABLED_DisconnectCancelsTheCountdown)
     ASSERT_TRUE(p.settle(m));
     EXPECT_FALSE(still_connected()) << "still counting down";
     EXPECT_EQ(p.wait_exit(), 0) << p.log();
+}
+
+// Closing the program during the countdown waits for the countdown to give
+// up, then closes: the connect code never runs on a destroyed window.
+TEST_F(NetE2E, ClosingDuringTheCountdownEndsCleanly)
+{
+    peers::SilentListener silent;
+    ASSERT_TRUE(silent.ok());
+    open(net_entry("127.0.0.1", silent.port(), EMULATION_VT100, {{"TERM", "DIALTIME", "60"}}));
+    ASSERT_TRUE(p.command(CMD_CONNECT));
+    ASSERT_TRUE(p.settle(m));
+    EXPECT_EQ(p.quit(), 0) << p.log();
 }
 
 // Port 513 is rlogin, which needs the entry's RLOGIN_USERID: without one
@@ -288,8 +299,7 @@ void write_trace(const std::string &path, int lines)
 // The replay paces its lines with a wait that runs the window's messages:
 // a close answered "yes" meanwhile ends the program cleanly (under the
 // sanitizers a use of the released connection would end it with an error).
-// Enabled once the replay stops when its window goes away.
-TEST_F(NetE2E, DISABLED_ClosingTheWindowDuringAReplayEndsCleanly)
+TEST_F(NetE2E, ClosingTheWindowDuringAReplayEndsCleanly)
 {
     const std::string trace = dir.file("long-trace.txt");
     const int LINES = 2000; // far longer than the test waits

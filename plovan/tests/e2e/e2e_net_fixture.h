@@ -130,9 +130,11 @@ protected:
         HWND box = p.wait_window("#32770", e2e::lang_string(STR_CAPTION), ms);
         if (!box)
             return "";
-        std::string text = e2e::dialog_texts(p, box);
-        p.click(box, IDOK);
-        p.wait_until_gone(box);
+        std::string text;
+        e2e::wait_until([&] { return !(text = e2e::dialog_texts(p, box)).empty(); }, ms);
+        // A box found the moment it appears may not have its buttons yet:
+        // the click is repeated until the box is gone.
+        e2e::wait_until([&] { return p.click(box, IDOK) && p.wait_until_gone(box, 500); }, ms);
         return text;
     }
 
