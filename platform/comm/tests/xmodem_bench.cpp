@@ -52,7 +52,7 @@ void run(benchmark::State& state, const char* name, bool pty, const std::vector<
       e.engine = ours;
       e.dir = out.path();
       e.options.ymodem = ymodem;
-      run_end(&e, line.a);
+      run_end(&e, line.a, false);
       ok = e.result == 0;
     }
     ok = tx.wait(300000) == 0 && ok;
@@ -90,7 +90,7 @@ void BM_KermitCkermitToOurs(benchmark::State& s) {
     End e;
     e.engine = &kermit_receive_engine;
     e.dir = out.path();
-    run_end(&e, line.a);
+    run_end(&e, line.a, false);
     bool ok = tx.wait(300000) == 0 && e.result == 0;
     record(s, "kermit ours", seconds_since(t0), ok && read_file(out.file("DATA")).size() == kSize);
   }

@@ -91,7 +91,22 @@ inline void* tuned_create(XferSession* s) {
   return state;
 }
 
-inline void run_end(End* e, int fd) {
+// A finished end goes on taking what the other end still sends, as a line
+// carries it away: a sender blocked on a full socket would otherwise never
+// get to read the cancel that waits for it.
+inline void drain_until_quiet(int fd) {
+  char buf[4096];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 300) <= 0) return;
+    ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+  }
+}
+
+// drain: see drain_until_quiet; a benchmark that times the end leaves it out.
+inline void run_end(End* e, int fd, bool drain = true) {
   t_end = e;
   t_real = e->engine;
   XferEngine engine = *e->engine;
@@ -109,6 +124,7 @@ inline void run_end(End* e, int fd) {
   XferSource src{&fd, fd_wait, fd_read};
   e->result = xfer_run(&s, &engine, &src, e->idle);
   t_end = nullptr;
+  if (drain) drain_until_quiet(fd);
 }
 
 // A child process on `fd` in directory `dir`; its stderr goes to dir/peer.log.
