@@ -14,7 +14,6 @@ namespace e2enet {
 
 const int CMD_CONNECT = 305;
 const int CMD_DISCONNECT = 10001;
-const int CMD_COPY = 11001;
 const int CMD_TRACE = 12501;
 const int CMD_REPLAY = 12502;
 const int STR_CAPTION = 3016;
@@ -24,7 +23,6 @@ const int MSG_SOCKETS_NOT_STARTED = 3141;
 const int MSG_SOCKETS_UNAVAILABLE = 3348;
 const int EMULATION_VT100 = 11;
 const int EMULATION_VT220 = 13;
-const int FAR_AWAY = 4000; // past the last cell: the selection stops at the screen's edge
 const int LOGIN_MS = 20000; // telnetd's login takes its time under the sanitizers
 
 // The entry "NetHost" (made current) for host:port, with more keys.
@@ -61,26 +59,7 @@ protected:
         ASSERT_TRUE(title_becomes(p, m, "NetHost")) << p.text(m);
     }
 
-    // Everything the window shows, selected from the top-left cell to the
-    // last one and copied.
-    std::string screen()
-    {
-        e2e::set_clipboard_text("(nothing copied)");
-        p.post(m, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
-        p.post(m, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(FAR_AWAY / 2, FAR_AWAY / 2));
-        p.post(m, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(FAR_AWAY, FAR_AWAY));
-        p.post(m, WM_LBUTTONUP, 0, MAKELPARAM(FAR_AWAY, FAR_AWAY));
-        p.command(CMD_COPY);
-        p.settle(m);
-        std::string text;
-        e2e::wait_until(
-            [&] {
-                text = e2e::clipboard_text();
-                return !text.empty() && text != "(nothing copied)";
-            },
-            3000);
-        return text;
-    }
+    std::string screen() { return e2e::copy_screen(p, m); }
 
     bool shows(const std::string &part, int ms = 8000)
     {

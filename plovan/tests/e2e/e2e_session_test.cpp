@@ -11,9 +11,7 @@ using e2e::Plovan;
 namespace {
 
 const int CMD_CONNECT = 305;
-const int CMD_COPY = 11001;
 const int CMD_PASTE = 11002;
-const int FAR_AWAY = 4000; // past the last cell: the selection is held at the screen's edge
 
 class Session : public E2E {
 protected:
@@ -27,26 +25,7 @@ protected:
         ASSERT_TRUE(p.settle(m));
     }
 
-    // Everything the window shows, selected from the top-left cell to the
-    // last one and copied.
-    std::string screen()
-    {
-        e2e::set_clipboard_text("(nothing copied)");
-        p.post(m, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
-        p.post(m, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(FAR_AWAY / 2, FAR_AWAY / 2));
-        p.post(m, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(FAR_AWAY, FAR_AWAY));
-        p.post(m, WM_LBUTTONUP, 0, MAKELPARAM(FAR_AWAY, FAR_AWAY));
-        p.command(CMD_COPY);
-        p.settle(m);
-        std::string text;
-        e2e::wait_until(
-            [&] {
-                text = e2e::clipboard_text();
-                return !text.empty() && text != "(nothing copied)";
-            },
-            3000);
-        return text;
-    }
+    std::string screen() { return e2e::copy_screen(p, m); }
 
     bool shows(const std::string &part)
     {

@@ -651,4 +651,26 @@ bool set_clipboard_text(const std::string &text)
     return ok;
 }
 
+std::string copy_screen(Plovan &p, HWND window)
+{
+    const int COPY = 11001;
+    const int FAR_AWAY = 4000; // past the last cell: the selection stops at the screen's edge
+    const std::string NOTHING = "(nothing copied)";
+    set_clipboard_text(NOTHING);
+    p.post(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+    p.post(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(FAR_AWAY / 2, FAR_AWAY / 2));
+    p.post(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(FAR_AWAY, FAR_AWAY));
+    p.post(window, WM_LBUTTONUP, 0, MAKELPARAM(FAR_AWAY, FAR_AWAY));
+    p.command(COPY);
+    p.settle(window);
+    std::string text;
+    wait_until(
+        [&] {
+            text = clipboard_text();
+            return !text.empty() && text != NOTHING;
+        },
+        3000);
+    return text == NOTHING ? "" : text;
+}
+
 } // namespace e2e

@@ -200,4 +200,8 @@ private:
 std::string clipboard_text();
 bool set_clipboard_text(const std::string &text);
 
+// Everything the window shows, selected with the mouse from the top-left
+// cell to the last one and copied (command 11001); "" when nothing came.
+std::string copy_screen(Plovan &p, HWND window);
+
 } // namespace e2e
