@@ -286,9 +286,12 @@ TEST_F(CommandsTest, TextFilesOpenInTheUsersEditorAndHelpInTheBrowser)
     std::strcpy(block->editor, "notepad.exe"); // stands for the user's editor
     shell_dispatch(window, 16002, 0);
     shell_dispatch(window, 311, 0);
+    // The two editors run at once: their lines may come in either order.
+    const std::string first = "/opt/plovan/" + message_text(3690) + "\n";
+    const std::string second = "/opt/plovan/" + message_text(3692) + "\n";
     EXPECT_TRUE(eventually([&] {
-        return read_file(editor + ".log") == "/opt/plovan/" + message_text(3690) + "\n/opt/plovan/" +
-                                                 message_text(3692) + "\n";
+        const std::string log = read_file(editor + ".log");
+        return log == first + second || log == second + first;
     }, 5000)) << read_file(editor + ".log");
     // Help: the browser of the settings, given a file address with the topic.
     const std::string browser = dir.file("browser");
