@@ -18,9 +18,39 @@ void take_reply(HWND dlg, int edit, SettingsBlock *block)
     GetDlgItemText(dlg, edit, block->replyText, sizeof block->replyText);
 }
 
-void show_prompt_title(HWND dlg, const SettingsBlock *block)
+// WM_INITDIALOG of both prompts: the block kept, the prompt as the title,
+// the edit limited to what replyText holds.
+SettingsBlock *start_prompt(HWND dlg, LPARAM lParam, int edit)
 {
+    SettingsBlock *block = (SettingsBlock *)lParam;
+    SetWindowLong(dlg, DWL_USER, (LONG_PTR)block);
     SetWindowText(dlg, block->replyPrompt);
+    SendDlgItemMessage(dlg, edit, EM_LIMITTEXT, REPLY_TEXT_MAX, 0);
+    return block;
+}
+
+// OK and Cancel of both prompts; take runs before OK ends the dialog.
+BOOL end_prompt(HWND dlg, WPARAM wParam, void (*take)(HWND dlg, SettingsBlock *block))
+{
+    switch (LOWORD(wParam)) {
+    case IDOK:
+        take(dlg, dialog_block(dlg));
+        EndDialog(dlg, IDOK);
+        return TRUE;
+    case IDCANCEL:
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void take_reply_answer(HWND dlg, SettingsBlock *block) { take_reply(dlg, IDC_REPLY_EDIT, block); }
+
+void take_quick_login_answer(HWND dlg, SettingsBlock *block)
+{
+    take_reply(dlg, IDC_QLOGIN_EDIT, block);
+    block->noScript = IsDlgButtonChecked(dlg, IDC_QLOGIN_NO_SCRIPT) ? 1 : 0;
 }
 
 int run_prompt(HWND window, const char *name, DLGPROC proc, const char *prompt)
@@ -40,10 +70,7 @@ BOOL CALLBACK REPLYDLG(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        SettingsBlock *block = (SettingsBlock *)lParam;
-        SetWindowLong(dlg, DWL_USER, (LONG_PTR)block);
-        show_prompt_title(dlg, block);
-        SendDlgItemMessage(dlg, IDC_REPLY_EDIT, EM_LIMITTEXT, REPLY_TEXT_MAX, 0);
+        SettingsBlock *block = start_prompt(dlg, lParam, IDC_REPLY_EDIT);
         if (std::strcmp(block->replyDefault, REPLY_PASSWORD_MARK) == 0) {
             SendDlgItemMessage(dlg, IDC_REPLY_EDIT, EM_SETPASSWORDCHAR, '*', 0);
             SetDlgItemText(dlg, IDC_REPLY_EDIT, "");
@@ -53,16 +80,7 @@ BOOL CALLBACK REPLYDLG(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            take_reply(dlg, IDC_REPLY_EDIT, dialog_block(dlg));
-            EndDialog(dlg, IDOK);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dlg, IDCANCEL);
-            return TRUE;
-        }
-        return FALSE;
+        return end_prompt(dlg, wParam, take_reply_answer);
     default:
         return FALSE;
     }
@@ -71,28 +89,13 @@ BOOL CALLBACK REPLYDLG(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
 BOOL CALLBACK REPLYDLG1(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_INITDIALOG: {
-        SettingsBlock *block = (SettingsBlock *)lParam;
-        SetWindowLong(dlg, DWL_USER, (LONG_PTR)block);
-        show_prompt_title(dlg, block);
-        SendDlgItemMessage(dlg, IDC_QLOGIN_EDIT, EM_LIMITTEXT, REPLY_TEXT_MAX, 0);
+    case WM_INITDIALOG:
+        start_prompt(dlg, lParam, IDC_QLOGIN_EDIT);
         SetDlgItemText(dlg, IDC_QLOGIN_EDIT, "");
         SetFocus(GetDlgItem(dlg, IDC_QLOGIN_EDIT));
         return FALSE; // the focus is set
-    }
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            SettingsBlock *block = dialog_block(dlg);
-            take_reply(dlg, IDC_QLOGIN_EDIT, block);
-            block->noScript = IsDlgButtonChecked(dlg, IDC_QLOGIN_NO_SCRIPT) ? 1 : 0;
-            EndDialog(dlg, IDOK);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dlg, IDCANCEL);
-            return TRUE;
-        }
-        return FALSE;
+        return end_prompt(dlg, wParam, take_quick_login_answer);
     default:
         return FALSE;
     }
