@@ -54,6 +54,7 @@ typedef struct EmulatorState {
     HistoryLine **history_index;
     HistoryChunk *history_first_chunk;
     HistoryChunk *history_last_chunk;
+    HistoryChunk *history_spare_chunk; /* the last emptied chunk, kept for the next lines */
     LONG history_index_first;
 
     DWORD dec_screen_colour_saved; /* palette entry 14 while DECSCNM is on (a COLORREF) */
@@ -192,6 +193,8 @@ typedef struct EmulatorState {
      * marks for a timer on the terminal window (paint_waiting). */
     DWORD paint_tick; /* GetTickCount of the last paint */
     SHORT paint_waiting;
+    /* The caret and the scroll box, moved once at the end of the call. */
+    SHORT caret_pending, scroll_pos_pending;
 } EmulatorState;
 
 #endif

@@ -3,33 +3,59 @@
 
 static inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// The caret cell follows the cursor even offline, so one-cell writes land
+// where the emulator stands.
+static void set_caret_cell(TtyInfo *tty, int row, int col)
+{
+    if (tty->rows > 0 && row > tty->rows - 1)
+        row = tty->rows - 1;
+    EmulatorState *st = tty->emulator_state;
+    int h_offset = st ? st->h_offset : 0;
+    tty->caret_row = (SHORT)row;
+    tty->caret_col = (SHORT)(col - h_offset);
+}
+
+static void place_caret(TtyInfo *tty)
+{
+    if (!tty->online || !tty->has_focus || tty->caret_row < 0 || tty->caret_col < 0)
+        return;
+    int x = tty->caret_col * tty->cell_width;
+    int y = tty->caret_row * tty->cell_height + tty->tool_bar_height + tty->button_bar_height;
+    if (!tty->block_cursor)
+        y += tty->cell_height - 4;
+    SetCaretPos(x, y);
+}
+
 // The settings block's cursor hook (a procedure called with the cell under
 // the cursor) is left out: nothing in the program sets its flag.
 int WINAPI SETEMULATORCURSOR(TtyInfo *tty, int row, int col)
 {
     if (!tty)
         return 0;
-    if (tty->rows > 0 && row > tty->rows - 1)
-        row = tty->rows - 1;
-    EmulatorState *st = tty->emulator_state;
-    int h_offset = st ? st->h_offset : 0;
-    // The caret cell follows the cursor even offline, so one-cell writes land
-    // where the emulator stands.
-    tty->caret_row = (SHORT)row;
-    tty->caret_col = (SHORT)(col - h_offset);
-    if (!tty->online || !tty->has_focus || tty->caret_row < 0 || tty->caret_col < 0)
-        return 1;
-    int x = tty->caret_col * tty->cell_width;
-    int y = tty->caret_row * tty->cell_height + tty->tool_bar_height + tty->button_bar_height;
-    if (!tty->block_cursor)
-        y += tty->cell_height - 4;
-    SetCaretPos(x, y);
+    set_caret_cell(tty, row, col);
+    place_caret(tty);
     return 1;
 }
 
+// Inside SETEMULATORDATA the caret cell follows every move, but the caret
+// itself is placed once, at the end: a line of text moves the cursor a few
+// times and the window shows only where it ends.
 void emu_cursor_update(EmulatorState *st, TtyInfo *tty)
 {
+    if (st->paint_depth > 0) {
+        set_caret_cell(tty, st->cursor_row, st->cursor_col);
+        st->caret_pending = 1;
+        return;
+    }
     SETEMULATORCURSOR(tty, st->cursor_row, st->cursor_col);
+}
+
+void emu_place_pending_caret(EmulatorState *st, TtyInfo *tty)
+{
+    if (!st->caret_pending)
+        return;
+    st->caret_pending = 0;
+    place_caret(tty);
 }
 
 int WINAPI MOVECURSOR(EmulatorState *st, TtyInfo *tty, int row, int col)

@@ -62,6 +62,12 @@ static inline int emu_is_tvi(const EmulatorState *st) { return st->emulation_typ
 static inline int emu_is_ibm(const EmulatorState *st) { return st->emulation_type >= EMU_IBM3101 && st->emulation_type <= EMU_IBM3163; }
 static inline int emu_is_ansi(const EmulatorState *st) { return st->emulation_type == EMU_ANSI; }
 
+
+/* The library's own calls are not exported: they bind inside it and can be
+ * inlined, where exported ones went through the symbol table on every
+ * character. The tests reach the two line operations below. */
+#pragma GCC visibility push(hidden)
+
 /* Notifications to notify_hwnd: sent (synchronous) or posted. */
 LRESULT emu_notify(EmulatorState *st, int id, LPARAM value);
 void emu_post(EmulatorState *st, int id, LPARAM value);
@@ -75,6 +81,7 @@ int emu_param_count(const EmulatorState *st, int i, int def);
 
 /* Cursor. */
 void emu_cursor_update(EmulatorState *st, TtyInfo *tty);
+void emu_place_pending_caret(EmulatorState *st, TtyInfo *tty);
 void emu_carriage_return(EmulatorState *st, TtyInfo *tty);
 void emu_backspace(EmulatorState *st, TtyInfo *tty);
 void emu_tab_forward(EmulatorState *st, TtyInfo *tty);
@@ -84,9 +91,11 @@ void emu_line_feed(EmulatorState *st, TtyInfo *tty);
 void emu_reverse_index(EmulatorState *st, TtyInfo *tty);
 /* Scroll rows top .. bottom - 1 up one line (the top line goes to the history). */
 void emu_scroll_up(EmulatorState *st, TtyInfo *tty, int top, int bottom);
+#pragma GCC visibility pop
 /* Insert n blank lines at row (rows move down within the region). */
 void emu_scroll_down(EmulatorState *st, TtyInfo *tty, int row, int n);
 void emu_delete_lines(EmulatorState *st, TtyInfo *tty, int row, int n);
+#pragma GCC visibility push(hidden)
 void emu_wrap(EmulatorState *st, TtyInfo *tty);
 /* Attribute of the blank row a scroll brings in. */
 DWORD emu_scroll_fill_attr(const EmulatorState *st);
@@ -137,5 +146,7 @@ int emu_set_scroll_pos(TtyInfo *tty, int pos);
 
 /* The ZMODEM start detector; every byte passes through it. */
 void emu_zmodem_feed(EmulatorState *st, BYTE b);
+
+#pragma GCC visibility pop
 
 #endif

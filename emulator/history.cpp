@@ -34,6 +34,26 @@ static inline LONG ring_slot(const EmulatorState *st, LONG i)
     return (st->history_index_first + i) & (HISTORY_INDEX_SIZE - 1);
 }
 
+// A history that is full drops a chunk's worth of lines for every chunk it
+// takes: the emptied one is used again rather than freed and allocated (and
+// its pages faulted in anew) 72 lines later.
+static HistoryChunk *new_chunk(EmulatorState *st)
+{
+    HistoryChunk *chunk = st->history_spare_chunk;
+    st->history_spare_chunk = NULL;
+    if (!chunk) {
+        HGLOBAL h = NULL;
+        chunk = (HistoryChunk *)alloc_block(sizeof(HistoryChunk), &h);
+        if (!chunk)
+            return NULL;
+        chunk->handle = h;
+    }
+    chunk->next = NULL;
+    chunk->used = 0;
+    chunk->deleted = 0;
+    return chunk;
+}
+
 // A free slot for the next line, allocating the index or a chunk as needed.
 static HistoryLine *take_slot(EmulatorState *st)
 {
@@ -48,11 +68,9 @@ static HistoryLine *take_slot(EmulatorState *st)
     }
     HistoryChunk *last = st->history_last_chunk;
     if (!last || last->used == HISTORY_CHUNK_LINES) {
-        HGLOBAL h = NULL;
-        HistoryChunk *chunk = (HistoryChunk *)alloc_block(sizeof(HistoryChunk), &h);
+        HistoryChunk *chunk = new_chunk(st);
         if (!chunk)
             return NULL;
-        chunk->handle = h;
         if (last)
             last->next = chunk;
         else
@@ -130,7 +148,10 @@ void *WINAPI DELETETOPLINE(EmulatorState *st)
         st->history_first_chunk = first->next;
         if (st->history_last_chunk == first)
             st->history_last_chunk = NULL;
-        free_block(first->handle);
+        if (st->history_spare_chunk)
+            free_block(first->handle);
+        else
+            st->history_spare_chunk = first;
     }
     st->history_count--;
     st->history_index_first = ring_slot(st, 1);
@@ -148,6 +169,9 @@ int WINAPI CLOSEEMULATORSCREEN(EmulatorState *st)
         free_block(c->handle);
         c = next;
     }
+    if (st->history_spare_chunk)
+        free_block(st->history_spare_chunk->handle);
+    st->history_spare_chunk = NULL;
     free_block(st->history_index_handle);
     st->history_index_handle = NULL;
     st->history_index = NULL;

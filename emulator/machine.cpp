@@ -1,5 +1,6 @@
 // The byte machine: SETEMULATORDATA, the ground state (controls, printable
 // runs, C1 controls) and the collection of control-sequence parameters.
+#include <stdint.h>
 #include <string.h>
 
 #include "seq.h"
@@ -234,15 +235,34 @@ static inline int plain_printing(const EmulatorState *st, const TtyInfo *tty)
            st->cursor_row < st->screen_rows && st->cursor_col >= 0;
 }
 
+// How many leading bytes of p are plain ASCII printables, eight at a time:
+// text is mostly such runs, and a byte-by-byte test was the machine's
+// largest cost. Stops short at the word holding a control or a byte with
+// the top bit set, which the caller then tests one by one.
+static int printable_prefix(const BYTE *p, int n)
+{
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t w;
+        memcpy(&w, p + k, sizeof w);
+        // A byte below 0x20 borrows into its top bit when 0x20 is taken off.
+        if (((w - 0x20 * ones) | w) & highs)
+            break;
+    }
+    return k;
+}
+
 // Stores the printable bytes of p that fit before the end of the row.
 static int store_span(EmulatorState *st, TtyInfo *tty, const BYTE *p, int n)
 {
     int room = st->term_cols - st->cursor_col;
     if (room <= 0)
         return 0;
-    int k = 0;
+    const int limit = n < room ? n : room;
     const int c1 = st->c1_controls;
-    while (k < n && k < room) {
+    int k = printable_prefix(p, limit);
+    while (k < limit) {
         BYTE b = p[k];
         if (b < 0x20 || (c1 && b >= 0x80 && b <= 0x9F))
             break;
@@ -403,8 +423,19 @@ static int escape_byte(EmulatorState *st, TtyInfo *tty, const BYTE *p, int n)
     return used;
 }
 
+static void settle_caret_and_scroll_box(EmulatorState *st, TtyInfo *tty)
+{
+    emu_place_pending_caret(st, tty);
+    if (st->scroll_pos_pending) {
+        st->scroll_pos_pending = 0;
+        if (tty->vscroll_bar)
+            emu_set_scroll_pos(tty, tty->history_top);
+    }
+}
+
 static void finish(EmulatorState *st, TtyInfo *tty)
 {
+    settle_caret_and_scroll_box(st, tty);
     st->slide_ok = 0;
     emu_normalize_screen(tty);
     // With fast scrolling the rows the scrolls brought in are marked like
@@ -467,6 +498,7 @@ int WINAPI SETEMULATORDATA(TtyInfo *tty, const BYTE *data, int length)
                     st->held_count = n;
                     st->deferred_refresh = 0;
                     emu_refresh_all(st, tty);
+                    settle_caret_and_scroll_box(st, tty);
                     emu_paint_end(st, tty);
                     TOGGLECURSOR(tty, 1);
                     return 1;

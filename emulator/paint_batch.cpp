@@ -43,10 +43,17 @@ static void mark(EmulatorState *st, int r0, int r1, int c0, int c1)
 void emu_refresh(TtyInfo *tty, int first_row, int end_row, int first_col, int end_col)
 {
     EmulatorState *st = tty->emulator_state;
-    if (st && st->paint_depth > 0)
+    if (st && st->paint_depth > 0) {
+        // Text marks the cursor's row after every run and control: mostly
+        // a row already marked as wide.
+        if (end_row == first_row + 1 && first_row >= 0 && first_row < SCREEN_MAX_ROWS &&
+            st->dirty_from[first_row] <= first_col && st->dirty_to[first_row] >= end_col &&
+            st->dirty_to[first_row] > st->dirty_from[first_row])
+            return;
         mark(st, first_row, end_row, first_col, end_col);
-    else
+    } else {
         DOREFRESH(tty, first_row, end_row, first_col, end_col);
+    }
 }
 
 void emu_paint_settle(EmulatorState *st)
@@ -70,10 +77,9 @@ void emu_paint_scroll_up(EmulatorState *st, TtyInfo *tty, int top, int bottom)
     if (st->paint_scroll > 0 && (st->paint_scroll_top != top || st->paint_scroll_bottom != bottom))
         emu_paint_settle(st);
     // The marks move with the rows; the row that comes in is new.
-    for (int r = top; r + 1 < bottom; r++) {
-        st->dirty_from[r] = st->dirty_from[r + 1];
-        st->dirty_to[r] = st->dirty_to[r + 1];
-    }
+    const size_t moved = (size_t)(bottom - top - 1) * sizeof st->dirty_from[0];
+    memmove(st->dirty_from + top, st->dirty_from + top + 1, moved);
+    memmove(st->dirty_to + top, st->dirty_to + top + 1, moved);
     st->dirty_from[bottom - 1] = 0;
     st->dirty_to[bottom - 1] = 0;
     mark(st, bottom - 1, bottom, 0, st->term_cols);

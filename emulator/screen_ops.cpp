@@ -107,19 +107,24 @@ void emu_normalize_screen(TtyInfo *tty)
 
 // A scroll of the whole screen slides the screen one row down the block
 // (the block has rows to spare below a screen smaller than it) instead of
-// moving every row; the screen goes back to the block's start when the room
-// runs out and before anyone else looks at the buffer.
+// moving every row. When the room runs out, that scroll moves the rows it
+// keeps back to the block's start in one go. The screen is put back at the
+// start before anyone else looks at the buffer.
 static int slide_up(EmulatorState *st, TtyInfo *tty, DWORD fill)
 {
     if (tty->chars_base == NULL || tty->attrs_base == NULL || tty->chars - tty->chars_base != (tty->attrs - tty->attrs_base))
         return 0;
     long row = (long)((tty->chars - tty->chars_base) / SCREEN_STRIDE);
-    if (row + st->screen_rows >= SCREEN_BUFFER_ROWS) {
-        emu_normalize_screen(tty);
-        return 0;
+    if (row + st->screen_rows < SCREEN_BUFFER_ROWS) {
+        tty->chars += SCREEN_STRIDE;
+        tty->attrs += SCREEN_STRIDE;
+    } else {
+        const size_t kept = (size_t)(st->screen_rows - 1) * SCREEN_STRIDE;
+        memmove(tty->chars_base, tty->chars + SCREEN_STRIDE, kept);
+        memmove(tty->attrs_base, tty->attrs + SCREEN_STRIDE, kept * sizeof(DWORD));
+        tty->chars = tty->chars_base;
+        tty->attrs = tty->attrs_base;
     }
-    tty->chars += SCREEN_STRIDE;
-    tty->attrs += SCREEN_STRIDE;
     fill_cells(emu_chars_row(tty, st->screen_rows - 1), emu_attrs_row(tty, st->screen_rows - 1), SCREEN_STRIDE, ' ', fill);
     return 1;
 }
@@ -134,7 +139,9 @@ static void scroll_up_one(EmulatorState *st, TtyInfo *tty, int top, int bottom, 
     if (!(top == 0 && bottom == st->screen_rows && st->slide_ok && slide_up(st, tty, fill)))
         shift_up(tty, top, bottom, fill);
     tty->history_top++;
-    if (tty->vscroll_bar)
+    if (st->paint_depth > 0)
+        st->scroll_pos_pending = 1;
+    else if (tty->vscroll_bar)
         emu_set_scroll_pos(tty, tty->history_top);
     after_scroll(st, tty, top, bottom);
 }

@@ -74,6 +74,20 @@ TEST(History, ChunksOf72LinesAreFreedOnlyWhenAllTheirLinesWentAway)
     EXPECT_EQ(text(f.history(0)), "L72");
     EXPECT_EQ(f.st->history_count, 1);
 
+    // The emptied chunk is kept and is the next one taken, cleared of its
+    // old counts.
+    EXPECT_EQ(f.st->history_spare_chunk, first);
+    f.feed(lines(73, 145));
+    EXPECT_EQ(f.st->history_last_chunk, first);
+    EXPECT_EQ(first->used, 1);
+    EXPECT_EQ(first->deleted, 0);
+    EXPECT_EQ(first->next, nullptr);
+    EXPECT_EQ(f.st->history_spare_chunk, nullptr);
+    EXPECT_EQ(text(f.history(f.st->history_count - 1)), "L144");
+    EXPECT_EQ(text(f.history(0)), "L72");
+    while (f.st->history_count > 1)
+        DELETETOPLINE(f.st.get());
+
     // Emptying the last chunk leaves the index for the next line.
     DELETETOPLINE(f.st.get());
     EXPECT_EQ(f.st->history_count, 0);

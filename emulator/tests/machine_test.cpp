@@ -116,6 +116,40 @@ TEST(Charsets, SupplementalG0AddsTheHighBit)
     EXPECT_EQ(f.tty->chars[0], 0xC1);
 }
 
+// Runs of text are scanned a word at a time: a control or an 8-bit byte at
+// any place of a word, and in the tail after the last whole word, must still
+// be seen where it stands.
+TEST(Text, AControlOrEightBitByteIsSeenAtAnyPlaceInARun)
+{
+    const std::string text = "0123456789abcdefghij";
+    for (size_t i = 0; i < text.size(); i++) {
+        std::string with_cr = text;
+        with_cr[i] = '\r';
+        EmuFixture f;
+        f.feed(with_cr);
+        std::string before = text.substr(0, i), after = text.substr(i + 1);
+        std::string want = after + (after.size() < before.size() ? before.substr(after.size()) : "");
+        EXPECT_EQ(f.row(0, (int)want.size()), want) << "CR at " << i;
+        EXPECT_EQ(f.cursor_col(), (int)after.size()) << "CR at " << i;
+
+        std::string with_high = text;
+        with_high[i] = '\xe9';
+        EmuFixture g;
+        g.feed(with_high);
+        EXPECT_EQ(g.tty->chars[SCREEN_INDEX(0, i)], 0xe9) << "0xE9 at " << i;
+        EXPECT_EQ(g.cursor_col(), (int)text.size()) << "0xE9 at " << i;
+
+        EmuFixture h(EMU_VT220);
+        h.st->c1_controls = 1;
+        std::string with_ind = text;
+        with_ind[i] = '\x84'; // IND: down a row, same column
+        h.feed(with_ind);
+        EXPECT_EQ(h.row(0, (int)i), text.substr(0, i)) << "IND at " << i;
+        EXPECT_EQ(h.cursor_row(), 1) << "IND at " << i;
+        EXPECT_EQ(h.row(1).substr(i, text.size() - i - 1), text.substr(i + 1)) << "IND at " << i;
+    }
+}
+
 TEST(Lines, LineFeedBelowTheRegionOnTheLastRowDoesNotScroll)
 {
     EmuFixture f(EMU_VT100, 4, 4);

@@ -63,10 +63,16 @@ void optionCommand(TelnetInfo *t, uint8_t b)
 // Plain data in state 0 goes to rx_buffer as a run; returns the bytes taken.
 int dataRun(TelnetInfo *t, const uint8_t *p, const uint8_t *end)
 {
+    // memchr scans a word or more at a time; the run ends at an IAC or,
+    // outside binary mode, at a CR.
     const bool crIsData = t->telnet_options[TO_BINARY] & TOPT_WANT_DO;
-    const uint8_t *q = p;
-    while (q < end && *q != TN_IAC && (*q != '\r' || crIsData))
-        q++;
+    const uint8_t *q = end;
+    if (!crIsData) {
+        if (const void *cr = memchr(p, '\r', (size_t)(end - p)))
+            q = (const uint8_t *)cr;
+    }
+    if (const void *iac = memchr(p, TN_IAC, (size_t)(q - p)))
+        q = (const uint8_t *)iac;
     int taken = 0;
     while (p + taken < q) {
         if (t->rx_count >= TELNET_RX_SIZE)
