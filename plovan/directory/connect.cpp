@@ -58,11 +58,14 @@ void choose_target(SettingsBlock *b, Target *t)
 {
     std::memset(t, 0, sizeof *t);
     if (b->network == CONNECTION_NETWORK && b->firewall && !b->entryNoFirewall) {
-        // The entry's own script name stays for the firewall script to use.
         char *into = dotted_address(b->firewallName) ? t->hostAddress : t->hostName;
         std::snprintf(into, SETTINGS_TEXT_MAX, "%s", b->firewallName);
         t->port = b->firewallPort;
         std::snprintf(t->script, sizeof t->script, "%s", b->firewallScript);
+        // The firewall's script may ask for the destination and for the
+        // script the entry would have run (the ^T and ^V of the script
+        // language).
+        std::snprintf(b->entryScriptName, sizeof b->entryScriptName, "%s", b->script);
         const char *target = std::strcmp(b->currentEntry, SETTINGS_DEFAULT_TELNET_ENTRY) == 0 ? b->phone
                                                                                               : b->currentEntry;
         std::snprintf(b->targetHost, sizeof b->targetHost, "%s", target);

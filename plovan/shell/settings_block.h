@@ -58,6 +58,7 @@ typedef struct SettingsBlock {
     int noScript;
     int commandLineHostFallback;
     char targetHost[SETTINGS_TEXT_MAX];
+    char entryScriptName[SETTINGS_PATH_MAX]; /* the entry's own script while the firewall's runs */
     int targetPort; /* the command-line port kept with the host fallback; 0: 23 */
     int numLockAtStart;
     int copyNumber;

@@ -109,6 +109,38 @@ TEST_F(DirectoryConnect, TheFirewallTakesTheConnectionAndTheTargetIsKept)
     EXPECT_STREQ(block->phone, "10.1.2.3");
 }
 
+TEST_F(DirectoryConnect, TheFirewallRunsItsOwnScriptAndKeepsTheEntrysName)
+{
+    entry("Bbs [one]");
+    block->firewall = 1;
+    std::snprintf(block->firewallName, sizeof block->firewallName, "gate.example");
+    block->firewallPort = 2300;
+    std::snprintf(block->script, sizeof block->script, "~entry.scr");
+    std::snprintf(block->firewallScript, sizeof block->firewallScript, "~gate.scr");
+    directory_connect(window);
+    // The firewall's script is the one looked for; the entry's is kept.
+    EXPECT_EQ(record().messages, (std::vector<int>{MSG_FILE_NOT_OPENED}));
+    EXPECT_EQ(record().messageNames[0], dir.file("gate.scr"));
+    EXPECT_EQ(record().openedHosts, (std::vector<std::string>{"gate.example||2300"}));
+    EXPECT_STREQ(block->entryScriptName, "~entry.scr");
+    EXPECT_STREQ(block->targetHost, "Bbs [one]");
+
+    write_file(dir.file("gate.scr"), "\n");
+    record() = Record();
+    directory_connect(window);
+    EXPECT_TRUE(record().messages.empty());
+    EXPECT_EQ(tty->online, 1);
+
+    // An entry that bypasses the firewall goes to its own host with its
+    // own script (missing here).
+    directory_disconnect(window);
+    block->entryNoFirewall = 1;
+    record() = Record();
+    directory_connect(window);
+    EXPECT_EQ(record().openedHosts, (std::vector<std::string>{"Bbs [one]|10.1.2.3|2323"}));
+    EXPECT_EQ(record().messageNames, (std::vector<std::string>{dir.file("entry.scr")}));
+}
+
 TEST_F(DirectoryConnect, AMissingScriptIsShownAndLeavesNoConnection)
 {
     entry("LocalNet");

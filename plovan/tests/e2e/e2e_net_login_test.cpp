@@ -143,6 +143,33 @@ TEST_F(NetE2E, SessionThroughASocks4Firewall)
     EXPECT_EQ(p.wait_exit(), 0) << p.log();
 }
 
+// [TERM] FIREWALL: the connection goes to the firewall host (telnetd here)
+// instead of the entry's own host, which is never contacted, and the
+// firewall's login script is the one run.
+TEST_F(NetE2E, SessionThroughAFirewallHost)
+{
+    const peers::TestUser &user = peers::test_user();
+    ASSERT_TRUE(user.ok()) << user.error;
+    peers::Server telnetd = peers::start_telnetd();
+    ASSERT_TRUE(telnetd.ok()) << telnetd.error();
+    e2e::Listener unused;
+    ASSERT_TRUE(unused.ok());
+    write_file(dir.file("gate.scr"), "\n");
+    open(net_entry("127.0.0.1", unused.port(), EMULATION_VT100,
+                   {{"TERM", "FIREWALL", "1"},
+                    {"NetHost", "TERMID", "xterm"},
+                    {"NetHost", "SCRIPT", dir.file("own.scr")},
+                    {"TERM", "FIREWALL_NAME", "127.0.0.1"},
+                    {"TERM", "FIREWALL_PORT", std::to_string(telnetd.port())},
+                    {"TERM", "FIREWALL_SCRIPT", dir.file("gate.scr")}}));
+    ASSERT_TRUE(p.command(CMD_CONNECT));
+    ASSERT_TRUE(log_in(user));
+    ASSERT_TRUE(enter(REPORT));
+    EXPECT_TRUE(shows(report_of("xterm", 24, 80)));
+    EXPECT_FALSE(unused.accept_one(200)) << "the entry's own host was contacted";
+    EXPECT_EQ(p.quit(), 0) << p.log();
+}
+
 // Port 513 means rlogin: the entry's RLOGIN_USERID is the user the server
 // sees, the password is typed, and the server learns the window's size.
 TEST_F(NetE2E, RloginAsTheEntrysUser)
