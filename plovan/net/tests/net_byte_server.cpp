@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include <poll.h>
+
 namespace nettest {
 
 namespace {
@@ -71,6 +73,15 @@ void ByteServer::serve(int wait)
                     break;
                 at += size_t(n);
             }
+        }
+        // A close with the client's bytes unread would reset the line and
+        // throw away what the client has not read yet: the server ends its
+        // side, takes what still comes for a while, then closes.
+        shutdown(c, SHUT_WR);
+        for (int waited = 0; waited < 2000; waited += 10) {
+            pollfd p = {c, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0 && read(c, buffer, sizeof buffer) <= 0)
+                break;
         }
         close(c);
         std::lock_guard<std::mutex> lock(s->mutex);
