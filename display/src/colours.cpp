@@ -96,8 +96,30 @@ struct Rules {
         if (st.bold_override)
             return P(i);
         if (i >= PAL_SETTINGS_FIRST)
-            return lighten_colour(P(kPaletteSetting15), half());
+            return lightened_text();
         return P(i + PAL_BRIGHT_FIRST);
+    }
+    // The entry's text colour made lighter. One at the top of the scale
+    // (white) cannot be: lightening clamps it to a grey darker than itself,
+    // and bold would look dimmer than the text around it. The entry's own
+    // bold colour shows instead. Half intensity (TVI, Wyse) is meant dimmer.
+    COLORREF lightened_text() const
+    {
+        COLORREF text = P(kPaletteSetting15);
+        COLORREF lighter = lighten_colour(text, half());
+        if (!half() && rgb_to_hls(lighter).l <= rgb_to_hls(text).l)
+            return P(kPaletteBold);
+        return lighter;
+    }
+    // The ANSI type's bold: the bright form, unless that is the entry's
+    // text colour itself (bright white on a white entry), which would not
+    // stand out.
+    COLORREF ansi_bold_colour(int i) const
+    {
+        if (st.bold_override)
+            return P(i);
+        COLORREF bright = P(i + PAL_BRIGHT_FIRST);
+        return bright == P(kPaletteSetting15) ? P(kPaletteBold) : bright;
     }
     // Foreground of line drawing without overrides.
     COLORREF linedraw_fg() const
@@ -194,7 +216,7 @@ CellColours cell_colours(const TtyInfo *tty, const EmulatorState &st, DWORD a)
     if (a & ATTR_REVERSE)
         return reverse_colours(r);
     if (r.bold && st.emulation_type == EMU_ANSI)
-        return {st.bold_override ? r.P(r.fg) : r.P(r.fg + PAL_BRIGHT_FIRST), r.P(r.bg)};
+        return {r.ansi_bold_colour(r.fg), r.P(r.bg)};
     if (st.ansi_flags & (ANSI_FG_BRIGHT | ANSI_BG_BRIGHT))
         return ansi_bright_colours(r);
     if (!r.bold)

@@ -19,6 +19,7 @@ enum : SHORT {
 };
 
 const int kPaletteBlink = 12; // blinking text shows in this palette colour
+const int kPaletteBold = 10;  // the entry's bold colour
 const int kPaletteSetting8 = 8, kPaletteSetting15 = 15;
 
 // The record's emulator state, or a zeroed one when it has none, so that a

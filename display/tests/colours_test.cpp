@@ -36,6 +36,8 @@ TEST_F(Colours, RulesByCase)
         {"bold with the override keeps its colour", 11, 0, 1, 0, ATTR_BOLD | 0x01, P(1), P(0)},
         {"bold of a settings colour is lightened 15", 11, 0, 0, 0, ATTR_BOLD | 0x09, video::lighten_colour(P(15), false),
          P(0)},
+        {"TVI bold of a settings colour is half intensity", EMU_TVI925, 0, 0, 0, ATTR_BOLD | 0x09,
+         video::lighten_colour(P(15), true), P(0)},
         {"blinking shows in colour 12", 11, 0, 0, 0, ATTR_BLINK | 0x07, P(12), P(0)},
         {"blinking in QNX keeps its colour", 6, 0, 0, 0, ATTR_BLINK | 0x07, P(7), P(0)},
         {"reverse", 11, 0, 0, 0, ATTR_REVERSE | 0x70, P(0), P(7)},
