@@ -8,6 +8,30 @@ namespace {
 
 const DWORD kScreenFontFlags = CF_SCREENFONTS | CF_FIXEDPITCHONLY | CF_INITTOLOGFONTSTRUCT;
 
+// The colour chosen with the font is the screen's text colour, light for a
+// dark screen by default: its sample is shown on the screen's background,
+// where on the dialog's white it could not be read.
+struct SampleBackground {
+    COLORREF colour;
+    HBRUSH brush;
+};
+
+UINT CALLBACK sample_hook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_INITDIALOG) {
+        SetWindowLong(dlg, DWL_USER, reinterpret_cast<CHOOSEFONT *>(lp)->lCustData);
+        return TRUE;
+    }
+    if (msg != WM_CTLCOLOR || HIWORD(lp) != CTLCOLOR_STATIC)
+        return FALSE;
+    HWND box = GetDlgItem(dlg, stc5);
+    auto *back = reinterpret_cast<SampleBackground *>(GetWindowLong(dlg, DWL_USER));
+    if (!box || LOWORD(lp) != LOWORD((UINT_PTR)box) || !back || !back->brush)
+        return FALSE;
+    SetBkColor((HDC)wp, back->colour);
+    return UINT((UINT_PTR)back->brush);
+}
+
 BOOL run_chooser(ColourDialogs *d, HWND owner, LOGFONT *font, DWORD extra, COLORREF *colour)
 {
     CHOOSEFONT cf;
@@ -17,8 +41,20 @@ BOOL run_chooser(ColourDialogs *d, HWND owner, LOGFONT *font, DWORD extra, COLOR
     cf.lpLogFont = font;
     cf.Flags = kScreenFontFlags | extra;
     cf.rgbColors = colour ? *colour : 0;
+    SampleBackground back{d->tty->palette[PALETTE_BACKGROUND], nullptr};
+    if (colour && (extra & CF_EFFECTS)) {
+        back.brush = CreateSolidBrush(back.colour);
+        if (back.brush) {
+            cf.Flags |= CF_ENABLEHOOK;
+            cf.lpfnHook = sample_hook;
+            cf.lCustData = reinterpret_cast<LPARAM>(&back);
+        }
+    }
     BOOL (*choose)(CHOOSEFONT *) = d->chooseFont ? d->chooseFont : ChooseFont;
-    if (!choose(&cf))
+    BOOL chosen = choose(&cf);
+    if (back.brush)
+        DeleteObject(back.brush);
+    if (!chosen)
         return FALSE;
     if (colour)
         *colour = cf.rgbColors;

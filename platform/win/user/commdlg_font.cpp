@@ -186,6 +186,13 @@ void paint_sample(HWND dlg, FontDialog *d)
     if (d->sample && sample_rect(dlg, &r)) {
         HRGN clip = CreateRectRgn(r.left, r.top, r.right, r.bottom);
         SelectClipRgn(dc, clip);
+        // The sample's background, asked of the dialog as a static control
+        // asks its parent, so that a hook can show the colour on the
+        // background it is meant for (light text for a dark screen).
+        HWND box = GetDlgItem(dlg, stc5);
+        auto back = (HBRUSH)SendMessage(dlg, WM_CTLCOLOR, (WPARAM)dc, MAKELPARAM(LOWORD((UINT_PTR)box), CTLCOLOR_STATIC));
+        if (back)
+            FillRect(dc, &r, back);
         HGDIOBJ old = SelectObject(dc, d->sample);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, (d->cf->Flags & CF_EFFECTS) ? d->colour : GetSysColor(COLOR_WINDOWTEXT));
