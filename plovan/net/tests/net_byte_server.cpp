@@ -62,6 +62,10 @@ void ByteServer::serve(int wait)
                 break;
             got.append(buffer, size_t(n));
         }
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            s->request = got;
+        }
         for (size_t i = 0; i < s->pieces.size(); i++) {
             if (i > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -84,8 +88,6 @@ void ByteServer::serve(int wait)
                 break;
         }
         close(c);
-        std::lock_guard<std::mutex> lock(s->mutex);
-        s->request = got;
     });
 }
 
