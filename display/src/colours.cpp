@@ -96,30 +96,30 @@ struct Rules {
         if (st.bold_override)
             return P(i);
         if (i >= PAL_SETTINGS_FIRST)
-            return lightened_text();
+            return lighter_than_text(lighten_colour(P(kPaletteSetting15), half()));
+        if (i == PAL_LIGHT_GREY)
+            return lighter_than_text(P(i + PAL_BRIGHT_FIRST));
         return P(i + PAL_BRIGHT_FIRST);
     }
-    // The entry's text colour made lighter. One at the top of the scale
-    // (white) cannot be: lightening clamps it to a grey darker than itself,
-    // and bold would look dimmer than the text around it. The entry's own
-    // bold colour shows instead. Half intensity (TVI, Wyse) is meant dimmer.
-    COLORREF lightened_text() const
-    {
-        COLORREF text = P(kPaletteSetting15);
-        COLORREF lighter = lighten_colour(text, half());
-        if (!half() && rgb_to_hls(lighter).l <= rgb_to_hls(text).l)
-            return P(kPaletteBold);
-        return lighter;
-    }
-    // The ANSI type's bold: the bright form, unless that is the entry's
-    // text colour itself (bright white on a white entry), which would not
-    // stand out.
+    // The ANSI type's bold: the bright form.
     COLORREF ansi_bold_colour(int i) const
     {
         if (st.bold_override)
             return P(i);
-        COLORREF bright = P(i + PAL_BRIGHT_FIRST);
-        return bright == P(kPaletteSetting15) ? P(kPaletteBold) : bright;
+        if (i == PAL_LIGHT_GREY)
+            return lighter_than_text(P(i + PAL_BRIGHT_FIRST));
+        return P(i + PAL_BRIGHT_FIRST);
+    }
+    // Bold white (the entry's text colour lightened, or bright white) must
+    // show lighter than the entry's text around it. With white text it
+    // cannot: lightening clamps white to a darker grey, and bright white is
+    // the text colour itself. The entry's own bold colour shows instead.
+    // Half intensity (TVI, Wyse) is meant to be dimmer.
+    COLORREF lighter_than_text(COLORREF bold) const
+    {
+        if (!half() && rgb_to_hls(bold).l <= rgb_to_hls(P(kPaletteSetting15)).l)
+            return P(kPaletteBold);
+        return bold;
     }
     // Foreground of line drawing without overrides.
     COLORREF linedraw_fg() const

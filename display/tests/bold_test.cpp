@@ -10,7 +10,7 @@ const COLORREF kWhite = RGB(255, 255, 255), kBlue = RGB(0, 0, 255), kYellow = RG
 
 // The palette of an entry without colour keys: white on blue, yellow bold,
 // red underline, green blink, yellow-on-blue reverse, the built-in ANSI set.
-void entry_palette(TtyInfo *tty, COLORREF fg)
+void entry_palette(TtyInfo *tty, COLORREF fg, COLORREF brightWhite)
 {
     static const COLORREF ansi[16] = {
         RGB(0, 0, 0),       RGB(0, 0, 128),   RGB(0, 128, 0),   RGB(0, 128, 128), RGB(128, 0, 0),   RGB(128, 0, 128),
@@ -28,6 +28,7 @@ void entry_palette(TtyInfo *tty, COLORREF fg)
     tty->palette[13] = RGB(0, 0, 255);
     tty->palette[14] = kBlue;            // background
     tty->palette[15] = fg;               // foreground
+    tty->palette[23] = brightWhite;
     tty->linedraw_fg = fg;
     tty->linedraw_bg = kBlue;
 }
@@ -40,6 +41,7 @@ struct BoldCase {
     const char *before; // sent ahead of the bold text
     COLORREF bold;      // the colour the bold letters must show in
     COLORREF normal;    // and the letters after ESC [ 0 m
+    COLORREF brightWhite = kWhite;
 };
 
 // Cells 0..3 hold the bold word, 5..8 the word after ESC [ 0 m.
@@ -56,6 +58,9 @@ TEST(Bold, StandsOutFromNormalText)
         {"ANSI, grey text shows bright white", EMU_ANSI, lightGrey, 0, "", kWhite, lightGrey},
         // A colour SGR is kept as the base the reset returns to.
         {"VT100, bold blue is bright blue", EMU_VT100, kWhite, 0, "\x1b[34m", RGB(0, 0, 255), RGB(0, 0, 128)},
+        {"ANSI, bright white darker than the text", EMU_ANSI, kWhite, 0, "", kYellow, kWhite, RGB(242, 242, 242)},
+        {"VT100, bold white, white text", EMU_VT100, kWhite, 0, "\x1b[37m", kYellow, RGB(192, 192, 192)},
+        {"VT100, bold white, grey text", EMU_VT100, RGB(192, 192, 192), 0, "\x1b[37m", kWhite, RGB(192, 192, 192)},
     };
     for (const BoldCase &c : cases) {
         const bool pictured = &c == &cases[0] || &c == &cases[1];
@@ -65,7 +70,7 @@ TEST(Bold, StandsOutFromNormalText)
         o.rows = 2;
         o.cols = 12;
         Terminal t(o);
-        entry_palette(t.tty, c.fg);
+        entry_palette(t.tty, c.fg, c.brightWhite);
         SETEMULATORDEFAULTS(t.tty, 0xEF, t.tty->rows, t.tty->cols, 100);
         SETEMULATORMODE(t.st, c.type);
         t.st->bold_override = c.boldOverride;
