@@ -11,6 +11,9 @@ namespace {
 // Hue, lightness and saturation in 0..240 and RGB in 0..255, the integer
 // conversion Windows' colour chooser uses (hue 160 for greys).
 const int kHlsMax = 240, kRgbMax = 255, kHueGrey = kHlsMax * 2 / 3;
+// The least lightness a bold colour must add to the text's to be seen as
+// bold: an eighth of the scale.
+const int kVisibleLightnessStep = kHlsMax / 8;
 
 struct Hls {
     int h, l, s;
@@ -111,13 +114,14 @@ struct Rules {
         return P(i + PAL_BRIGHT_FIRST);
     }
     // Bold white (the entry's text colour lightened, or bright white) must
-    // show lighter than the entry's text around it. With white text it
-    // cannot: lightening clamps white to a darker grey, and bright white is
-    // the text colour itself. The entry's own bold colour shows instead.
-    // Half intensity (TVI, Wyse) is meant to be dimmer.
+    // show visibly lighter than the entry's text around it. With light text
+    // it cannot: lightening clamps every lightness above 160 to 220, a step
+    // too small to see or even a darker grey, and bright white is no lighter
+    // than white text. The entry's own bold colour shows instead. Half
+    // intensity (TVI, Wyse) is meant to be dimmer.
     COLORREF lighter_than_text(COLORREF bold) const
     {
-        if (!half() && rgb_to_hls(bold).l <= rgb_to_hls(P(kPaletteSetting15)).l)
+        if (!half() && rgb_to_hls(bold).l < rgb_to_hls(P(kPaletteSetting15)).l + kVisibleLightnessStep)
             return P(kPaletteBold);
         return bold;
     }

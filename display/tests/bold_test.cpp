@@ -60,6 +60,11 @@ TEST(Bold, StandsOutFromNormalText)
         {"VT100, bold blue is bright blue", EMU_VT100, kWhite, 0, "\x1b[34m", RGB(0, 0, 255), RGB(0, 0, 128)},
         {"ANSI, bright white darker than the text", EMU_ANSI, kWhite, 0, "", kYellow, kWhite, RGB(242, 242, 242)},
         {"VT100, bold white, white text", EMU_VT100, kWhite, 0, "\x1b[37m", kYellow, RGB(192, 192, 192)},
+        // The first-run entry's near-white text: lightening it would add too
+        // little to be seen.
+        {"VT100, near-white text", EMU_VT100, RGB(220, 223, 228), 0, "", kYellow, RGB(220, 223, 228)},
+        {"ANSI, bright white barely lighter than the text", EMU_ANSI, RGB(220, 223, 228), 0, "", kYellow,
+         RGB(220, 223, 228), RGB(242, 242, 242)},
         {"VT100, bold white, grey text", EMU_VT100, RGB(192, 192, 192), 0, "\x1b[37m", kWhite, RGB(192, 192, 192)},
     };
     for (const BoldCase &c : cases) {
