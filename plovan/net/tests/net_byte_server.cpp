@@ -16,7 +16,25 @@ namespace nettest {
 
 namespace {
 enum { kNothing, kLine, kAnything };
+
+// A socket listening on a free port of 127.0.0.1, or -1.
+int listenOnLoopback(int backlog, int *port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, backlog) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    *port = ntohs(a.sin_port);
+    return fd;
 }
+}  // namespace
 
 struct ByteServer::State {
     int listener = -1;
@@ -40,15 +58,9 @@ ByteServer::ByteServer(std::vector<std::string> pieces) : state_(new State)
 
 void ByteServer::serve(int wait)
 {
-    state_->listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (bind(state_->listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(state_->listener, 1) != 0 ||
-        getsockname(state_->listener, reinterpret_cast<sockaddr *>(&a), &length) != 0)
+    state_->listener = listenOnLoopback(1, &port_);
+    if (state_->listener < 0)
         return;
-    port_ = ntohs(a.sin_port);
     State *s = state_;
     s->thread = std::thread([s, wait] {
         int c = accept(s->listener, nullptr, nullptr);
@@ -104,6 +116,14 @@ std::string ByteServer::request()
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->request;
+}
+
+QuietServer::QuietServer() { listener_ = listenOnLoopback(4, &port_); }
+
+QuietServer::~QuietServer()
+{
+    if (listener_ >= 0)
+        close(listener_);
 }
 
 }  // namespace nettest

@@ -19,13 +19,28 @@ public:
     ByteServer(const ByteServer &) = delete;
     ByteServer &operator=(const ByteServer &) = delete;
     int port() const { return port_; }
-    // The request as received (after the server closed), or "" before.
+    // The request as received (once the answer goes out), or "" before.
     std::string request();
 
 private:
     void serve(int wait);
     struct State;
     State *state_;
+    int port_ = 0;
+};
+
+// A port that listens and never accepts: the system completes a client's
+// connect and takes what it sends, and no answer ever comes.
+class QuietServer {
+public:
+    QuietServer();
+    ~QuietServer();
+    QuietServer(const QuietServer &) = delete;
+    QuietServer &operator=(const QuietServer &) = delete;
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
     int port_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "net_connection_support.h"
 
+#include "english_support.h"
+
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -147,6 +149,13 @@ void Terminal::type(const std::string &text)
 {
     for (char c : text)
         netSendKey(tty, BYTE(c));
+}
+
+std::string languageString(int id)
+{
+    char text[256] = "";
+    LoadString(english::library(), UINT(id), text, sizeof text);
+    return text;
 }
 
 }  // namespace nettest

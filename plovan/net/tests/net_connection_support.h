@@ -51,4 +51,7 @@ struct Terminal {
     void type(const std::string &text);
 };
 
+// String id of the English library, as the program shows it.
+std::string languageString(int id);
+
 }  // namespace nettest

@@ -6,6 +6,7 @@
 #include "net_connection_support.h"
 #include "net/notice.h"
 #include "net/tools.h"
+#include "english_support.h"
 #include "testsupport.h"
 
 #include "peers.h"
@@ -307,6 +308,30 @@ TEST(NetConnection, SocksReplyCutAfterItsFirstByteAndTheHostsDataAfterIt)
     closeTelnetSocket(term.tty);
     // The request: version 4, connect, port 23, 127.0.0.1, an empty user id.
     EXPECT_EQ(firewall.request(), std::string("\x04\x01\x00\x17\x7f\x00\x00\x01\x00", 9));
+}
+
+}  // namespace
+
+namespace {
+
+// A firewall that takes the request and never answers: after 30 seconds
+// the open gives up with 3140 and the socket is closed.
+TEST(NetConnectionSlow, SilentSocksFirewallGivesUpAfterThirtySeconds)
+{
+    nettest::QuietServer firewall;
+    ASSERT_GT(firewall.port(), 0);
+    Terminal term;
+    ASSERT_TRUE(term.bind());
+    term.settings->firewallSocks = 1;
+    strcpy(term.settings->firewallName, "127.0.0.1");
+    term.settings->firewallPort = firewall.port();
+    term.settings->languageLibrary = english::library();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(openTelnetConnection(term.window, term.tty, "", "127.0.0.1", 23), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 29s);
+    ASSERT_EQ(term.boxTexts.size(), 1u) << ::testing::PrintToString(term.boxTexts);
+    EXPECT_NE(term.boxTexts[0].find(nettest::languageString(MSG_FIREWALL_SILENT)), std::string::npos) << term.boxTexts[0];
+    EXPECT_FALSE(net_is_open(term.tty));
 }
 
 }  // namespace

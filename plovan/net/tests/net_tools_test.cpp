@@ -18,14 +18,8 @@
 namespace {
 
 using nettest::ByteServer;
+using nettest::languageString;
 using nettest::Terminal;
-
-std::string languageString(int id)
-{
-    char text[256] = "";
-    LoadString(english::library(), UINT(id), text, sizeof text);
-    return text;
-}
 
 std::string itemText(HWND dialog, int id)
 {
