@@ -259,10 +259,20 @@ TEST_P(UnusableSockets, ConnectSaysTheNetworkCannotBeSetUp)
     m = p.main();
     ASSERT_NE(m, nullptr) << p.log();
     ASSERT_TRUE(title_becomes(p, m, "NetHost")) << p.text(m);
+    const bool startupFails = GetParam().how == Sockets::StartupFails;
+    std::string text;
+    if (startupFails) {
+        // The start-up's own try is answered before the command is given:
+        // a command posted while its box is up would open a second box
+        // inside the first, and which of them is found would be chance.
+        text = message_box();
+        EXPECT_TRUE(starts_with_string(text, MSG_SOCKETS_NOT_STARTED)) << "box: \"" << text << "\"\n" << p.log();
+    }
     ASSERT_TRUE(p.command(CMD_CONNECT));
-    std::string text = message_box();
-    if (GetParam().how == Sockets::StartupFails) {
-        // WSAStartup's failure is said first; the library is left unbound.
+    text = message_box();
+    if (startupFails) {
+        // The connect tries again and says WSAStartup's failure first; the
+        // library is left unbound.
         EXPECT_TRUE(starts_with_string(text, MSG_SOCKETS_NOT_STARTED)) << "box: \"" << text << "\"\n" << p.log();
         text = message_box();
     }
