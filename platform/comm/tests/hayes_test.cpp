@@ -19,7 +19,12 @@ protected:
         port = QrxOpenDevicePort(pair.a.c_str(), 19200, 'N', 8, 1);
         ASSERT_TRUE(port);
         ASSERT_EQ(QRX_SUCCESS, port->status);
-        usleep(300000);  // the simulator opens its end
+        // The simulator makes its log once its end is open and raw; what is
+        // sent before that would meet the line discipline's echo and editing.
+        for (int waited = 0; access(dir.file("modem.log").c_str(), F_OK) != 0; waited += 10) {
+            ASSERT_LT(waited, 10000) << "the modem simulator did not start";
+            usleep(10000);
+        }
     }
     void TearDown() override { _FREEPORT(port); }
     std::vector<std::string> log()
