@@ -38,19 +38,6 @@ int wait_exit(pid_t pid, int ms)
 
 } // namespace
 
-int free_port()
-{
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 Program::Program(int access, const std::vector<std::pair<std::string, std::string>> &ftpKeys)
 {
     ini = tree.settings.profile;

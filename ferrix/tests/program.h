@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fixture.h"
+#include "peers.h"
 
 #include <sys/types.h>
 
@@ -11,8 +12,7 @@
 
 namespace ferrix_test {
 
-// A free TCP port on the loopback address (free when asked).
-int free_port();
+using peers::free_port;
 
 struct Program {
     Tree tree;

@@ -77,7 +77,8 @@ Server start_fingerd();
 // Accepts each connection and closes it at once.
 Server start_closing_server();
 
-// A port nothing listens on right now (bound to port 0, then released).
+// A port nothing listens on right now, outside the range the kernel gives
+// outgoing connections.
 int free_port();
 // True while the process exists and is not a zombie.
 bool process_running(pid_t pid);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -285,7 +286,28 @@ std::vector<pid_t> group_members(pid_t pgid) {
     return members;
 }
 
-int free_port() {
+namespace {
+
+// The lowest port the kernel hands out for outgoing connections.
+int ephemeral_low() {
+    std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 0;
+    return in >> low ? low : 0;
+}
+
+bool port_bindable(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+int kernel_chosen_port() {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return 0;
     sockaddr_in addr{};
@@ -298,6 +320,25 @@ int free_port() {
         port = ntohs(addr.sin_port);
     ::close(fd);
     return port;
+}
+
+}  // namespace
+
+// A port the kernel picks is one of its ephemeral ones, which any test's
+// outgoing connection may take before the server binds it: under a loaded
+// parallel run that happened. A random port below that range is taken only
+// by another test choosing the same one.
+int free_port() {
+    constexpr int kLowest = 10000, kTries = 200;
+    const int high = ephemeral_low();
+    if (high - kLowest < 1000) return kernel_chosen_port();
+    std::random_device rd;
+    std::uniform_int_distribution<int> pick(kLowest, high - 1);
+    for (int i = 0; i < kTries; ++i) {
+        int port = pick(rd);
+        if (port_bindable(port)) return port;
+    }
+    return kernel_chosen_port();
 }
 
 }  // namespace peers
