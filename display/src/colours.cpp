@@ -14,6 +14,7 @@ const int kHlsMax = 240, kRgbMax = 255, kHueGrey = kHlsMax * 2 / 3;
 // The least lightness a bold colour must add to the text's to be seen as
 // bold: an eighth of the scale.
 const int kVisibleLightnessStep = kHlsMax / 8;
+const int kLightenedMax = 220; // of kHlsMax
 
 struct Hls {
     int h, l, s;
@@ -116,7 +117,7 @@ struct Rules {
     // Bold white (the entry's text colour lightened, or bright white) must
     // show visibly lighter than the entry's text around it. With light text
     // it cannot: lightening clamps every lightness above 160 to 220, a step
-    // too small to see or even a darker grey, and bright white is no lighter
+    // too small to see or none at all, and bright white is no lighter
     // than white text. The entry's own bold colour shows instead. Half
     // intensity (TVI, Wyse) is meant to be dimmer.
     COLORREF lighter_than_text(COLORREF bold) const
@@ -206,8 +207,11 @@ COLORREF lighten_colour(COLORREF c, bool half)
         l = v.l + v.l / 2;
     else
         l = 2 * v.l;
+    // Not full white: a lightened colour keeps a trace of its hue. A colour
+    // already lighter than that stays as it is, since bold must never show
+    // darker than plain text (white reverse text did).
     if (l > kHlsMax)
-        l = 220; // not full white: a lightened colour keeps a trace of its hue
+        l = std::max(kLightenedMax, v.l);
     v.l = l;
     return hls_to_rgb(v);
 }

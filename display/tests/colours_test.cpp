@@ -69,8 +69,11 @@ TEST_F(Colours, RulesByCase)
 TEST(Lighten, ByLightness)
 {
     // Black becomes middle grey; dark colours double their lightness;
-    // light ones gain half; past white it stops at 220 of 240.
+    // light ones gain half; past white it stops at 220 of 240, and a colour
+    // lighter than that is left as it is, never darkened.
     EXPECT_EQ(video::lighten_colour(RGB(0, 0, 0), false), RGB(127, 127, 127));
+    EXPECT_EQ(video::lighten_colour(RGB(255, 255, 255), false), RGB(255, 255, 255));
+    EXPECT_EQ(video::lighten_colour(RGB(245, 245, 245), false), RGB(245, 245, 245));
     EXPECT_EQ(video::lighten_colour(RGB(0, 0, 128), false), RGB(0, 0, 255));
     EXPECT_EQ(video::lighten_colour(RGB(192, 192, 192), false), RGB(233, 233, 233));
     EXPECT_EQ(video::lighten_colour(RGB(128, 128, 128), false), RGB(191, 191, 191));
