@@ -69,6 +69,9 @@ EXPORT int WINAPI HIGHLIGHTTEXT(TtyInfo *tty, int column, int row, int count);
 EXPORT int WINAPI RESETHIGHLIGHT(HWND hwnd, TtyInfo *tty);
 EXPORT int WINAPI HIGHLIGHTOFF(HWND hwnd, TtyInfo *tty);
 EXPORT int WINAPI EDIT_CLEARSELECTION(HWND hwnd, TtyInfo *tty);
+/* The screen columns each cell of a row covers: 2 on a double-width or
+ * double-size line, else 1 (0 for a row off the screen). */
+EXPORT int WINAPI CELLSPAN(const TtyInfo *tty, int row);
 
 /* ---- Line drawing and the installed font ------------------------------ */
 

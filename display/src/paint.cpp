@@ -6,6 +6,22 @@
 
 using namespace video;
 
+namespace video {
+
+DWORD line_double_bits(const TtyInfo *tty, const EmulatorState &st, int row)
+{
+    if (st.emulation_type == EMU_ANSI || !tty->attrs || row < 0 || row >= live_rows(tty))
+        return 0;
+    const DWORD *attrs = tty->attrs + SCREEN_INDEX(row, 0) + std::max<int>(0, st.h_offset);
+    const int n = std::min(live_cols(tty), SCREEN_STRIDE) - std::max<int>(0, st.h_offset);
+    DWORD any = 0;
+    for (int c = 0; c < n; ++c)
+        any |= attrs[c];
+    return (any & (ATTR_DOUBLE_WIDTH | ATTR_DOUBLE_SIZE)) ? (any & ATTR_DOUBLE_BITS) : 0;
+}
+
+} // namespace video
+
 namespace {
 
 // A blinking cell in its invisible phase: a blank in its own background.
@@ -48,20 +64,6 @@ struct RowPainter {
             PAINTLINE(tty, hdc, run.start * tty->cell_width, y, run.attr, run.count, run.chars);
     }
 
-    // A line any of whose cells is double width or size is a double line:
-    // each of its cells covers two screen columns, as on a VT100, and all
-    // are drawn as that line is (cells written later lack the bits).
-    DWORD double_line_bits(int base) const
-    {
-        if (st.emulation_type == EMU_ANSI)
-            return 0;
-        DWORD any = 0;
-        const int n = std::min(cols, SCREEN_STRIDE) - std::max<int>(0, st.h_offset);
-        for (int c = 0; c < n; ++c)
-            any |= tty->attrs[base + c];
-        return (any & (ATTR_DOUBLE_WIDTH | ATTR_DOUBLE_SIZE)) ? (any & ATTR_DOUBLE_BITS) : 0;
-    }
-
     void row(int r, int c0, int c1)
     {
         const int y = r * tty->cell_height + text_top(tty);
@@ -69,7 +71,7 @@ struct RowPainter {
         const int base = r * SCREEN_STRIDE + hOffset;
         BYTE *chars = tty->chars;
         DWORD *attrs = tty->attrs;
-        lineBits = double_line_bits(base);
+        lineBits = line_double_bits(tty, st, r);
         if (lineBits) {
             // The cells that cover screen columns [c0, c1).
             c0 /= 2;

@@ -8,10 +8,10 @@ using namespace video;
 
 namespace video {
 
-void invert_cell(HDC hdc, const TtyInfo *tty, int row, int col)
+void invert_cell(HDC hdc, const TtyInfo *tty, int row, int col, int span)
 {
-    PatBlt(hdc, col * tty->cell_width, row * tty->cell_height + text_top(tty), tty->cell_width, tty->cell_height,
-           DSTINVERT);
+    const int w = span * tty->cell_width;
+    PatBlt(hdc, col * w, row * tty->cell_height + text_top(tty), w, tty->cell_height, DSTINVERT);
 }
 
 void invert_selected(HDC hdc, const TtyInfo *tty, int r0, int r1, int c0, int c1)
@@ -24,9 +24,11 @@ void invert_selected(HDC hdc, const TtyInfo *tty, int r0, int r1, int c0, int c1
     c1 = std::min(c1, SCREEN_STRIDE);
     for (int r = r0; r < r1; ++r) {
         const DWORD *row = tty->attrs + SCREEN_INDEX(r, 0);
-        for (int c = c0; c < c1; ++c)
+        const int span = std::max(1, CELLSPAN(tty, r));
+        // The cells that cover screen columns [c0, c1).
+        for (int c = c0 / span; c < (c1 + span - 1) / span; ++c)
             if (row[c] & ATTR_SELECTED)
-                invert_cell(hdc, tty, r, c);
+                invert_cell(hdc, tty, r, c, span);
     }
 }
 
@@ -39,6 +41,17 @@ struct SelectPass {
     HDC hdc;
     TtyInfo *tty;
     bool anySelected = false; // a cell earlier in this pass is selected
+    int spanRow = -1, span = 1;
+
+    void invert(int i)
+    {
+        const int row = i / SCREEN_STRIDE;
+        if (row != spanRow) {
+            spanRow = row;
+            span = CELLSPAN(tty, row);
+        }
+        invert_cell(hdc, tty, row, i % SCREEN_STRIDE, span);
+    }
 
     void select(int from, int to)
     {
@@ -47,7 +60,7 @@ struct SelectPass {
             const int col = i % SCREEN_STRIDE;
             const bool written = tty->chars[i] != 0 || (col == 0 && anySelected);
             if (!(a & ATTR_SELECTED) && written) {
-                invert_cell(hdc, tty, i / SCREEN_STRIDE, col);
+                invert(i);
                 a |= ATTR_SELECTED;
             }
             if (a & ATTR_SELECTED)
@@ -60,7 +73,7 @@ struct SelectPass {
         for (int i = from; i < to; ++i) {
             DWORD &a = tty->attrs[i];
             if (a & ATTR_SELECTED) {
-                invert_cell(hdc, tty, i / SCREEN_STRIDE, i % SCREEN_STRIDE);
+                invert(i);
                 a &= ~ATTR_SELECTED;
             }
         }
@@ -81,6 +94,13 @@ bool clear_row(DWORD *row)
 } // namespace
 
 extern "C" {
+
+int WINAPI CELLSPAN(const TtyInfo *tty, int row)
+{
+    if (!tty || !tty->attrs || row < 0 || row >= live_rows(tty))
+        return 0;
+    return line_double_bits(tty, state_of(tty), row) ? 2 : 1;
+}
 
 DWORD WINAPI EDIT_DOSELECT(HWND hwnd, HDC hdc, TtyInfo *tty, int column, int row, int anchor)
 {
@@ -118,11 +138,12 @@ int WINAPI HIGHLIGHTTEXT(TtyInfo *tty, int column, int row, int count)
         return 0;
     {
         CaretOff caret(tty);
+        const int span = CELLSPAN(tty, row);
         for (int c = column; c < column + count; ++c) {
             DWORD &a = tty->attrs[SCREEN_INDEX(row, c)];
             if (!(a & ATTR_SELECTED)) {
                 a |= ATTR_SELECTED;
-                invert_cell(hdc, tty, row, c);
+                invert_cell(hdc, tty, row, c, span);
             }
         }
     }

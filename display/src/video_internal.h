@@ -69,8 +69,15 @@ private:
 // columns each; double size shows the run's top or bottom half.
 void paint_doubled(TtyInfo *tty, HDC hdc, int start, int y, DWORD attr, int count, const BYTE *chars);
 
-// Inverts the selected cells of rows [r0, r1) x columns [c0, c1).
+// The double-width or double-size bits of a row's line, 0 for a single
+// line. A line any of whose cells is double is a double line: each of its
+// cells covers two screen columns, as on a VT100 (cells written later lack
+// the bits). The ANSI type has no double lines.
+DWORD line_double_bits(const TtyInfo *tty, const EmulatorState &st, int row);
+
+// Inverts the selected cells of rows [r0, r1) x screen columns [c0, c1).
 void invert_selected(HDC hdc, const TtyInfo *tty, int r0, int r1, int c0, int c1);
-void invert_cell(HDC hdc, const TtyInfo *tty, int row, int col);
+// Inverts one cell, which covers `span` screen columns (CELLSPAN).
+void invert_cell(HDC hdc, const TtyInfo *tty, int row, int col, int span);
 
 } // namespace video

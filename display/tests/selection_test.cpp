@@ -111,6 +111,28 @@ TEST_F(Selection, HighlightTextMarksCellsOfOneRow)
     EXPECT_EQ(HIGHLIGHTTEXT(t.tty, 178, 1, 3), 0); // would leave the row
 }
 
+// A cell of a double line covers two screen columns, and so does its
+// inverted look.
+TEST_F(Selection, ACellOfADoubleLineInvertsBothItsColumns)
+{
+    t.put(2, 0, "wide", 0x42 | ATTR_DOUBLE_WIDTH);
+    t.paint();
+    EXPECT_EQ(CELLSPAN(t.tty, 2), 2);
+    EXPECT_EQ(CELLSPAN(t.tty, 0), 1);
+    EXPECT_EQ(CELLSPAN(t.tty, 999), 0);
+    ASSERT_EQ(HIGHLIGHTTEXT(t.tty, 1, 2, 1), 1);
+    auto looks_selected_at = [&](int screenCol) { return t.cell_has(2, screenCol, inverted(P(4))); };
+    const bool want[] = {false, false, true, true, false};
+    for (int col = 0; col < 5; ++col)
+        EXPECT_EQ(looks_selected_at(col), want[col]) << "screen column " << col;
+    // A refresh of the screen columns 3-4 (cell 1's second half and cell 2)
+    // keeps the whole cell's look.
+    DOREFRESH(t.tty, 2, 3, 3, 5);
+    for (int col = 0; col < 5; ++col)
+        EXPECT_EQ(looks_selected_at(col), want[col]) << "after a refresh, screen column " << col;
+    t.save_png("display_selection_double.png");
+}
+
 TEST(SelectionHistory, ClearSelectionReachesTheHistory)
 {
     Terminal t;

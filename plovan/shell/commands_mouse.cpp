@@ -7,7 +7,9 @@
 #include "keyboard/keys.h"
 #include "net/tools.h"
 #include "script/script.h"
+#include "qrxvideo.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -34,7 +36,7 @@ int clicked_row(const CommandBlocks &b, std::string *line, int *column)
     const int y = (SHORT)HIWORD(b.block->rightClickPoint);
     int row = (y - tty->tool_bar_height - tty->button_bar_height) / tty->cell_height;
     row = row < 0 ? 0 : row >= tty->rows ? tty->rows - 1 : row;
-    *column = x / tty->cell_width;
+    *column = x / (tty->cell_width * std::max(1, CELLSPAN(tty, row)));
     const BYTE *chars = tty->chars + SCREEN_INDEX(row, 0);
     line->clear();
     for (int c = 0; c < tty->cols && c < SCREEN_STRIDE; c++)

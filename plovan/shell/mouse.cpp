@@ -6,6 +6,7 @@
 #include "keys.h"
 #include "qrxvideo.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -28,11 +29,12 @@ Cell cell_at(const TtyInfo *tty, int x, int y)
     if (tty->cell_width <= 0 || tty->cell_height <= 0)
         return c;
     c.row = (y - text_top(tty)) / tty->cell_height;
-    c.col = x / tty->cell_width;
     if (c.row < 0)
         c.row = 0;
     if (c.row >= tty->rows)
         c.row = tty->rows > 0 ? tty->rows - 1 : 0;
+    // A cell of a double line covers two screen columns.
+    c.col = x / (tty->cell_width * std::max(1, CELLSPAN(tty, c.row)));
     if (c.col < 0)
         c.col = 0;
     if (c.col >= SCREEN_STRIDE)

@@ -6,6 +6,7 @@
 #include "attr.h"
 #include "bars/bars.h"
 #include "qrxstat.h"
+#include "qrxvideo.h"
 #include "commands.h"
 #include "directory/directory.h"
 #include "directory/settings.h"
@@ -261,6 +262,25 @@ TEST_F(ShellWindowTest, DraggingSelectsAndAClickInPlaceSelectsNothing)
     for (int c = 0; c < 10; ++c)
         EXPECT_FALSE(tty()->attrs[SCREEN_INDEX(0, c)] & ATTR_SELECTED) << c;
     EXPECT_EQ(b->selectionStart, -1);
+}
+
+TEST_F(ShellWindowTest, DraggingOnADoubleWidthLineTakesTheCellsUnderThePointer)
+{
+    start(shelltest::settings_text());
+    output("0123456789");
+    // The display draws a line whose cells carry the double-width bit at
+    // twice the width, whoever wrote them.
+    tty()->attrs[SCREEN_INDEX(0, 0)] |= ATTR_DOUBLE_WIDTH;
+    ASSERT_EQ(CELLSPAN(tty(), 0), 2);
+    SettingsBlock *b = block();
+    b->selectionAllowed = 1;
+    const int cw = tty()->cell_width, top = tty()->tool_bar_height + 1;
+    // Screen column 7 is the second half of cell 3.
+    SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, top));
+    SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(7 * cw + 1, top));
+    SendMessage(window, WM_LBUTTONUP, 0, MAKELPARAM(7 * cw + 1, top));
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ((tty()->attrs[SCREEN_INDEX(0, c)] & ATTR_SELECTED) != 0, c < 3) << c;
 }
 
 TEST_F(ShellWindowTest, MouseActivateEatsTheClickOnlyWithoutTheFocus)
