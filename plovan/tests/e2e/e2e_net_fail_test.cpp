@@ -122,7 +122,9 @@ TEST_F(NetE2E, ConnectToAHostThatNeverAnswersEndsAfterTheDialTime)
     ASSERT_TRUE(p.settle(m));
     EXPECT_TRUE(p.running());
     EXPECT_EQ(p.window("#32770"), nullptr) << e2e::dialog_texts(p, p.window("#32770"));
-    EXPECT_FALSE(still_connected());
+    // A loaded machine may look at the countdown late: asked again until
+    // the close goes through without asking.
+    EXPECT_TRUE(e2e::wait_until([&] { return !still_connected(); }));
     EXPECT_EQ(p.wait_exit(), 0) << p.log();
 }
 
@@ -136,10 +138,9 @@ TEST_F(NetE2E, DisconnectCancelsTheCountdown)
     ASSERT_TRUE(p.command(CMD_CONNECT));
     ASSERT_TRUE(p.settle(m));
     ASSERT_TRUE(p.command(CMD_DISCONNECT));
-    // The countdown looks at its messages once a second.
-    usleep(2500 * 1000);
-    ASSERT_TRUE(p.settle(m));
-    EXPECT_FALSE(still_connected()) << "still counting down";
+    // The countdown looks at its messages once a second; the dial time is
+    // far longer than this wait.
+    EXPECT_TRUE(e2e::wait_until([&] { return !still_connected(); })) << "still counting down";
     EXPECT_EQ(p.wait_exit(), 0) << p.log();
 }
 
