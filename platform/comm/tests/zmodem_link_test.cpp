@@ -122,14 +122,17 @@ TEST(ZmodemLink, EveryFlowCarriesTheBatchByteExact)
     }
 }
 
-TEST(ZmodemLink, DamagedLineEndsByteExactOrNegative)
+struct DamageCase {
+    std::string name;
+    LinkFaults f;
+    bool must_recover = true; // light damage is what error recovery is for
+};
+
+void PrintTo(const DamageCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<DamageCase> damage_cases()
 {
-    struct Case {
-        const char *what;
-        LinkFaults f;
-        bool must_recover = true; // light damage is what error recovery is for
-    };
-    std::vector<Case> cases;
+    std::vector<DamageCase> cases;
     for (unsigned seed = 1; seed <= 4; ++seed) {
         LinkFaults drop, corrupt, mixed;
         drop.drop = 2e-5;
@@ -137,43 +140,53 @@ TEST(ZmodemLink, DamagedLineEndsByteExactOrNegative)
         mixed.drop = mixed.corrupt = 1e-4;
         mixed.delay_ms = 30;
         drop.seed = corrupt.seed = mixed.seed = seed;
-        cases.push_back({"drop", drop});
-        cases.push_back({"corrupt", corrupt});
-        cases.push_back({"drop+corrupt+delay", mixed});
+        const std::string n = std::to_string(seed);
+        cases.push_back({"drop_seed" + n, drop});
+        cases.push_back({"corrupt_seed" + n, corrupt});
+        cases.push_back({"drop_corrupt_delay_seed" + n, mixed});
     }
     // a line that holds seconds of old data after each restart
     LinkFaults deep;
     deep.corrupt = 2e-5;
     deep.delay_ms = 4000;
     deep.bytes_per_ms = 50;
-    cases.push_back({"long delay", deep});
+    cases.push_back({"long_delay", deep});
     LinkFaults hopeless;
     hopeless.corrupt = 0.02;
     cases.push_back({"hopeless", hopeless, false});
-    for (const Case &c : cases) {
-        TempDir tmp;
-        std::string in = tmp.file("in"), out = tmp.file("out");
-        mkdir(in.c_str(), 0700);
-        mkdir(out.c_str(), 0700);
-        Batch b = make_batch(in);
-        LinkSide s = sender(b.list), r = receiver(out);
-        link_run(s, r, c.f, 3600000);
-        std::string why = std::string(c.what) + " seed " + std::to_string(c.f.seed);
-        if (r.result == QRX_SUCCESS) {
-            expect_received(b, out, why);
-            EXPECT_NE(s.result, 1) << why;
-        } else {
-            EXPECT_FALSE(c.must_recover) << why << ": " << r.result;
-            EXPECT_LT(r.result, 0) << why;
-            // what it kept (for a resume) holds only right bytes
-            for (size_t i = 0; i < b.paths.size(); ++i)
-                if (access((out + "/" + b.names[i]).c_str(), F_OK) == 0)
-                    EXPECT_TRUE(is_prefix(out + "/" + b.names[i], b.paths[i])) << why;
-        }
-        if (s.result == QRX_SUCCESS)
-            EXPECT_EQ(r.result, QRX_SUCCESS) << why << ": the sender claims what did not arrive";
-    }
+    return cases;
 }
+
+// One test per case, so that the slow ones run side by side.
+class ZmodemDamagedLine : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(ZmodemDamagedLine, EndsByteExactOrNegative)
+{
+    const DamageCase &c = GetParam();
+    TempDir tmp;
+    std::string in = tmp.file("in"), out = tmp.file("out");
+    mkdir(in.c_str(), 0700);
+    mkdir(out.c_str(), 0700);
+    Batch b = make_batch(in);
+    LinkSide s = sender(b.list), r = receiver(out);
+    link_run(s, r, c.f, 3600000);
+    if (r.result == QRX_SUCCESS) {
+        expect_received(b, out, c.name);
+        EXPECT_NE(s.result, 1);
+    } else {
+        EXPECT_FALSE(c.must_recover) << r.result;
+        EXPECT_LT(r.result, 0);
+        // what it kept (for a resume) holds only right bytes
+        for (size_t i = 0; i < b.paths.size(); ++i)
+            if (access((out + "/" + b.names[i]).c_str(), F_OK) == 0)
+                EXPECT_TRUE(is_prefix(out + "/" + b.names[i], b.paths[i])) << b.names[i];
+    }
+    if (s.result == QRX_SUCCESS)
+        EXPECT_EQ(r.result, QRX_SUCCESS) << "the sender claims what did not arrive";
+}
+
+INSTANTIATE_TEST_SUITE_P(ZmodemLink, ZmodemDamagedLine, ::testing::ValuesIn(damage_cases()),
+                         [](const ::testing::TestParamInfo<DamageCase> &i) { return i.param.name; });
 
 TEST(ZmodemLink, ResumeSendsOnlyTheRest)
 {
