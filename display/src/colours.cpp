@@ -101,18 +101,14 @@ struct Rules {
             return P(i);
         if (i >= PAL_SETTINGS_FIRST)
             return lighter_than_text(lighten_colour(P(kPaletteSetting15), half()));
-        if (i == PAL_LIGHT_GREY)
-            return lighter_than_text(P(i + PAL_BRIGHT_FIRST));
-        return P(i + PAL_BRIGHT_FIRST);
+        return bright_colour(i);
     }
     // The ANSI type's bold: the bright form.
-    COLORREF ansi_bold_colour(int i) const
+    COLORREF ansi_bold_colour(int i) const { return st.bold_override ? P(i) : bright_colour(i); }
+    COLORREF bright_colour(int i) const
     {
-        if (st.bold_override)
-            return P(i);
-        if (i == PAL_LIGHT_GREY)
-            return lighter_than_text(P(i + PAL_BRIGHT_FIRST));
-        return P(i + PAL_BRIGHT_FIRST);
+        COLORREF bright = P(i + PAL_BRIGHT_FIRST);
+        return i == PAL_LIGHT_GREY ? lighter_than_text(bright) : bright;
     }
     // Bold white (the entry's text colour lightened, or bright white) must
     // show visibly lighter than the entry's text around it. With light text

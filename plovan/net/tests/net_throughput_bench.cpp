@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -69,7 +68,7 @@ double runProgram(const std::string &stream)
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const EmulatorState *emu = tty->emulator_state;
     const char *row = (const char *)tty->chars + SCREEN_INDEX(emu->cursor_row, 0);
-    if (std::strncmp(row, kLastLine, sizeof kLastLine - 1) != 0) {
+    if (strncmp(row, kLastLine, sizeof kLastLine - 1) != 0) {
         fprintf(stderr, "the stream did not reach the screen whole: the cursor's row is \"%.40s\"\n", row);
         seconds = -1;
     }
@@ -107,7 +106,6 @@ double runProgramInChild(const std::string &stream)
 }
 
 }  // namespace
-
 
 int main(int argc, char **argv)
 {
